@@ -1,0 +1,55 @@
+// fraymind-sim: evolves a population headless, from the terminal.
+#include "cli/options.h"
+#include "cli/runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void PrintErrors(const std::string& text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::fprintf(stderr, "fraymind-sim: %s\n", text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    std::fputs("Run 'fraymind-sim --help' to see the options.\n", stderr);
+}
+
+/// A seed when none was given: the clock's nanoseconds, folded to 32 bits.
+std::uint32_t ClockSeed() {
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const TParseResult parsed = ParseCommandLine(argc, argv);
+    if (!parsed.Run) {
+        std::fputs(parsed.Out.c_str(), stdout);
+        if (!parsed.Err.empty()) PrintErrors(parsed.Err);
+        return parsed.ExitCode;
+    }
+    const TRunOptions& options = parsed.Options;
+    if (const auto errors = ValidateOptions(options); !errors.empty()) {
+        std::string text;
+        for (const auto& e : errors)
+            text += (text.empty() ? "" : "\n") + e;
+        PrintErrors(text);
+        return ExitBadInput;
+    }
+
+    const std::uint32_t seed = options.Seed.value_or(ClockSeed());
+    if (!options.Seed) std::fprintf(stderr, "seed: %u\n", seed);
+
+    TRunHooks hooks;
+    const TRunReport report =
+        RunSimulation(options, seed, hooks, stderr, ::isatty(STDERR_FILENO) == 1);
+    if (!report.Error.empty()) std::fprintf(stderr, "fraymind-sim: %s\n", report.Error.c_str());
+    std::fprintf(stderr, "fraymind-sim: %s\n", FormatSummary(report, seed).c_str());
+    return report.ExitCode;
+}

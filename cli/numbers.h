@@ -1,0 +1,13 @@
+// Numbers as text for the trace and stats files: the shortest text in JSON number syntax
+// that reads back to the same value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// A Single: 9 significant digits, enough to read back the same float. Infinities and NaN,
+/// which JSON cannot hold, are written as null.
+void AppendSingle(std::string& out, float value);
+/// A Double: 17 significant digits, enough to read back the same double; null as above.
+void AppendDouble(std::string& out, double value);
+void AppendInt(std::string& out, std::int64_t value);

@@ -1,0 +1,88 @@
+#include "cli/progress.h"
+
+#include "sim/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+constexpr int BarWidth = 20;
+
+std::string Duration(double seconds) {
+    const auto total = static_cast<long long>(std::max(0.0, std::round(seconds)));
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                      total % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    return text;
+}
+} // namespace
+
+std::string FormatProgress(const TProgressState& state) {
+    const double rate = state.Seconds > 0 ? static_cast<double>(state.Steps) / state.Seconds : 0;
+    std::string line = "gen ";
+    line += std::to_string(state.Generation);
+    line += "  step ";
+    line += std::to_string(state.Steps);
+    if (state.TargetSteps > 0) {
+        const double fraction = std::clamp(
+            static_cast<double>(state.Steps) / static_cast<double>(state.TargetSteps), 0.0, 1.0);
+        const int filled = static_cast<int>(fraction * BarWidth);
+        line += '/';
+        line += std::to_string(state.TargetSteps);
+        line += " [";
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(BarWidth - filled), '.');
+        line += ']';
+    }
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "  best %.1f  %.0f steps/s", double(state.BestScore), rate);
+    line += tail;
+    if (state.TargetSteps > 0 && rate > 0) {
+        line += "  ";
+        line += Duration(static_cast<double>(state.TargetSteps - state.Steps) / rate);
+        line += " left";
+    }
+    return line;
+}
+
+std::optional<std::int64_t> TargetSteps(std::optional<int> generationLimit,
+                                        std::optional<std::int64_t> stepLimit, int stepsPerFrame,
+                                        int generationsDone, int roundTicks,
+                                        std::int64_t stepsDone) {
+    std::optional<std::int64_t> target = stepLimit;
+    if (generationLimit) {
+        const std::int64_t frames = (TWorld::GenerationLength + stepsPerFrame - 1) / stepsPerFrame;
+        const std::int64_t perGeneration = frames * stepsPerFrame;
+        const std::int64_t left =
+            std::max<std::int64_t>(0, *generationLimit - generationsDone) * perGeneration -
+            roundTicks;
+        const std::int64_t byGenerations = stepsDone + std::max<std::int64_t>(0, left);
+        target = target ? std::min(*target, byGenerations) : byGenerations;
+    }
+    return target;
+}
+
+TProgressBar::TProgressBar(std::FILE* stream, bool enabled) : Stream(stream), IsEnabled(enabled) {}
+
+void TProgressBar::Show(const TProgressState& state, bool force) {
+    if (!IsEnabled) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (Shown && !force && now - LastDraw < RedrawInterval) return;
+    LastDraw = now;
+    Shown = true;
+    // Carriage return and erase-line: the line is redrawn in place.
+    std::fputs("\r\033[K", Stream);
+    std::fputs(FormatProgress(state).c_str(), Stream);
+    std::fflush(Stream);
+}
+
+void TProgressBar::Clear() {
+    if (!IsEnabled || !Shown) return;
+    std::fputs("\r\033[K", Stream);
+    std::fflush(Stream);
+    Shown = false;
+}
