@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the population file fuzzer with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs it for a bounded time from a small corpus made here.
+# Usage: scripts/fuzz.sh [SECONDS]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is not installed; skipping the fuzz run"
+  exit 0
+fi
+
+build=build-fuzz
+CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAYMIND_FUZZ=ON \
+  -DFRAYMIND_UI=OFF -DFRAYMIND_TESTS=OFF -DFRAYMIND_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_population -j "$(nproc)"
+
+# The seeds: one valid file and a few near misses, written fresh on every run.
+corpus="$build/corpus/population"
+rm -rf "$corpus"
+mkdir -p "$corpus"
+weights=""
+for k in $(seq 0 41); do
+  weights+="${weights:+, }0.$((k * 37 % 100))0000000000000001"
+done
+weights_41="${weights%, *}"
+bot() { # id elite cross [weights]
+  printf '{"id": %s, "elite": %s, "cross": %s, "weights": [%s]}' "$1" "$2" "$3" "${4:-$weights}"
+}
+population() { # generation next_bot_id bots...
+  local generation=$1 next=$2
+  shift 2
+  local IFS=','
+  printf '{"format": "fraymind-population", "version": 1, "generation": %s, "next_bot_id": %s, "bots": [\n%s\n]}\n' \
+    "$generation" "$next" "$*"
+}
+bots=()
+for id in $(seq 20 39); do
+  if [ "$id" -lt 26 ]; then bots+=("$(bot "$id" true -1)"); else bots+=("$(bot "$id" false 24)"); fi
+done
+population 20 40 "${bots[@]}" >"$corpus/valid.json"
+population 3 40 "${bots[@]:0:6}" >"$corpus/six-bots.json"
+population 3 40 "${bots[@]:0:5}" >"$corpus/five-bots.json"
+population 3 30 "${bots[@]:0:6}" >"$corpus/next-id-too-low.json"
+population 3 40 "$(bot 20 true 4)" "${bots[@]:1:5}" >"$corpus/bad-cut.json"
+population 3 40 "$(bot 20 true -1 "$weights_41")" "${bots[@]:1:5}" >"$corpus/41-weights.json"
+population 3 40 "$(bot 20 true -1 "\"NaN\", $weights_41")" "${bots[@]:1:5}" >"$corpus/string-weight.json"
+head -c 300 "$corpus/valid.json" >"$corpus/truncated.json"
+printf '{"format": "fraymind-genome", "version": 1}' >"$corpus/wrong-format.json"
+
+# Findings go to the build folder, not the work tree.
+mkdir -p "$build/findings"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$build/fuzz/fuzz_population" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  -print_final_stats=1 -artifact_prefix="$build/findings/" "$build/corpus/population"
