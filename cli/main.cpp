@@ -1,6 +1,8 @@
 // fraymind-sim: evolves a population headless, from the terminal.
 #include "cli/options.h"
 #include "cli/runner.h"
+#include "formats/population.h"
+#include "sim/world.h"
 
 #include <chrono>
 #include <cstdio>
@@ -35,7 +37,14 @@ int main(int argc, char** argv) {
         return parsed.ExitCode;
     }
     const TRunOptions& options = parsed.Options;
-    if (const auto errors = ValidateOptions(options); !errors.empty()) {
+    std::vector<std::string> errors = ValidateOptions(options);
+    // The population is read and checked whole before any file is created.
+    TPopulationRead loaded;
+    if (!options.LoadPath.empty()) {
+        loaded = ReadPopulationFile(options.LoadPath);
+        if (!loaded.Population) errors.push_back("--load: " + loaded.Error);
+    }
+    if (!errors.empty()) {
         std::string text;
         for (const auto& e : errors)
             text += (text.empty() ? "" : "\n") + e;
@@ -47,6 +56,13 @@ int main(int argc, char** argv) {
     if (!options.Seed) std::fprintf(stderr, "seed: %u\n", seed);
 
     TRunHooks hooks;
+    if (loaded.Population)
+        hooks.Start = [&](TWorld& world) { ApplyPopulation(world, *loaded.Population); };
+    if (!options.SavePath.empty())
+        hooks.Finish = [&](TWorld& world) {
+            const std::string error = SavePopulationFile(world, options.SavePath);
+            return error.empty() ? error : "--save: " + error;
+        };
     const TRunReport report =
         RunSimulation(options, seed, hooks, stderr, ::isatty(STDERR_FILENO) == 1);
     if (!report.Error.empty()) std::fprintf(stderr, "fraymind-sim: %s\n", report.Error.c_str());

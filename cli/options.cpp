@@ -150,6 +150,9 @@ TParseResult ParseCommandLine(int argc, const char* const* argv) {
         add("--arena", "WxH", "Arena size in pixels, each side 30 to 16384 (default 796x695)");
     TRawOption* trace = add("--trace", "FILE", "Write a JSON Lines trace of the run to FILE");
     TRawOption* stats = add("--stats", "FILE", "Write one CSV row per finished generation to FILE");
+    TRawOption* load =
+        add("--load", "FILE", "Start from the population saved in FILE instead of 20 new bots");
+    TRawOption* save = add("--save", "FILE", "Write the population to FILE when the run stops");
 
     try {
         app.parse(argc, argv);
@@ -202,6 +205,10 @@ TParseResult ParseCommandLine(int argc, const char* const* argv) {
         if (const auto text = SingleValue(*trace, "a file name", errors)) o.TracePath = *text;
     if (stats->Option->count() > 0)
         if (const auto text = SingleValue(*stats, "a file name", errors)) o.StatsPath = *text;
+    if (load->Option->count() > 0)
+        if (const auto text = SingleValue(*load, "a file name", errors)) o.LoadPath = *text;
+    if (save->Option->count() > 0)
+        if (const auto text = SingleValue(*save, "a file name", errors)) o.SavePath = *text;
 
     if (!errors.empty()) {
         result.ExitCode = ExitBadInput;
@@ -254,6 +261,7 @@ std::vector<std::string> ValidateOptions(const TRunOptions& options) {
     const std::pair<const char*, const std::string*> outputs[] = {
         {"--trace", &options.TracePath},
         {"--stats", &options.StatsPath},
+        {"--save", &options.SavePath},
     };
     for (const auto& [option, path] : outputs)
         if (!path->empty())
@@ -267,5 +275,12 @@ std::vector<std::string> ValidateOptions(const TRunOptions& options) {
                                  " name the same file " + Quoted(a) +
                                  "; expected two different files");
         }
+    // The loaded file is read before the run starts, so --save may name it; a trace or stats
+    // file there would destroy it.
+    if (!options.LoadPath.empty())
+        for (const auto& [option, path] : outputs)
+            if (path != &options.SavePath && !path->empty() && SameFile(*path, options.LoadPath))
+                errors.push_back(std::string("--load and ") + option + " name the same file " +
+                                 Quoted(options.LoadPath) + "; expected two different files");
     return errors;
 }

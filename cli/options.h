@@ -25,6 +25,10 @@ struct TRunOptions {
     std::string TracePath;
     /// CSV with one row per finished generation; empty for none.
     std::string StatsPath;
+    /// Population file to start from instead of the start command; empty for none.
+    std::string LoadPath;
+    /// Population file written atomically when the run stops; empty for none.
+    std::string SavePath;
 
     /// The generation limit in force: the given one, or one generation when neither
     /// --generations nor --steps was given.
