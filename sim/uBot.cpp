@@ -3,6 +3,8 @@
 #include "sim/world.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace {
 constexpr int StartHealth = 8;
@@ -105,24 +107,31 @@ void TBot::Sense() {
         FindTarget();
         return;
     }
-    ToTarget = VecNormalize(VecSub(Target->Pos, Pos));
-    TargetDist = VecLength(VecSub(Target->Pos, Pos));
+    const TVec toTarget = VecSub(Target->Pos, Pos);
+    TargetDist = VecLength(toTarget);
+    // The distance is the length that normalising takes: one square root for both.
+    ToTarget = VecNormalizeByLength(toTarget, TargetDist);
     Facing = VecNormalize(Heading);
 }
 
 void TBot::ComputeInputs() {
+    // Written without branches: the side and the range of the target change from step to
+    // step at random, and a mispredicted branch here throws away the network work that the
+    // processor already has under way.
     const double a = (double(VecDot(ToTarget, Facing)) + 1.0) / 2.0;
-    InAngle = static_cast<float>(a);
     Score = static_cast<float>(double(Score) + (a - 0.5) * FacingWeight);
-    if (VecDot(VecPerp(Facing), ToTarget) > 0) InAngle = static_cast<float>(-a);
+    // Rounding is symmetric, so float(-a) is float(a) with the sign bit flipped.
+    const bool left = VecDot(VecPerp(Facing), ToTarget) > 0;
+    InAngle = std::bit_cast<float>(std::bit_cast<std::uint32_t>(static_cast<float>(a)) ^
+                                   (std::uint32_t{left} << 31));
     InDist = static_cast<float>(double(TargetDist) / double(World.ArenaDiagonal) * 2.0 - 1.0);
+    // Score - x is Score + (-x) to the last bit, so one addition serves all three ranges.
+    // The ranges are tested as the if-chain would: NaN falls through to the far penalty.
     const double t = TargetDist;
-    if (t < CloseRange)
-        Score = static_cast<float>(double(Score) - t / CloseScale * ClosePenalty);
-    else if (t <= GoodRangeMax)
-        Score = static_cast<float>(double(Score) + GoodRangeBonus);
-    else
-        Score = static_cast<float>(double(Score) - FarPenalty);
+    const double shaping[3] = {-(t / CloseScale * ClosePenalty), GoodRangeBonus, -FarPenalty};
+    const int notClose = !(t < CloseRange);
+    const int notGood = !(t <= GoodRangeMax);
+    Score = static_cast<float>(double(Score) + shaping[notClose + (notClose & notGood)]);
 }
 
 void TBot::Think() {
@@ -159,10 +168,11 @@ void TBot::TurnBy(double amount) {
 }
 
 void TBot::TryFire() {
-    const TVec d = VecNormalize(VecSub(Target->Pos, Pos));
     Reload = static_cast<float>(double(Reload) + 1.0);
     if (!(Reload > ReloadSteps)) return;
     if (!(TargetDist < FiringRange)) return;
+    // Only now, as most steps end above: neither position has changed since the top.
+    const TVec d = VecNormalize(VecSub(Target->Pos, Pos));
     const float c = VecDot(d, VecNormalize(Heading));
     if (!(c < ConeHigh)) return;
     if (!(c > ConeLow)) return;
@@ -170,7 +180,9 @@ void TBot::TryFire() {
     Reload = 0;
 }
 
-void TBot::AddAttacker(TBot& bot) { Attackers.push_back(&bot); }
+void TBot::AddAttacker(TBot& bot) {
+    Attackers.push_back(&bot);
+}
 
 void TBot::RemoveAttacker(const TBot& bot) {
     const auto it = std::find_if(Attackers.begin(), Attackers.end(),
@@ -178,6 +190,10 @@ void TBot::RemoveAttacker(const TBot& bot) {
     if (it != Attackers.end()) Attackers.erase(it);
 }
 
-void TBot::ClearTarget() { Target = nullptr; }
+void TBot::ClearTarget() {
+    Target = nullptr;
+}
 
-void TBot::AddHitScore() { Score = static_cast<float>(double(Score) + HitBonus); }
+void TBot::AddHitScore() {
+    Score = static_cast<float>(double(Score) + HitBonus);
+}
