@@ -1,0 +1,188 @@
+// fraymind-sim's command line, through the real binary: refused input leaves every file as
+// it was, and only what the user asked for reaches standard output.
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using fraymind_test::FileText;
+using fraymind_test::RunSim;
+using fraymind_test::TTempDir;
+
+namespace {
+
+struct TBadArguments {
+    const char* Name;
+    /// Arguments; "{dir}" stands for the test's folder.
+    std::vector<std::string> Args;
+    /// Part of the message that must appear on standard error.
+    std::string Message;
+};
+
+constexpr const char* Guarded = "old stats, must survive\n";
+
+class BadArgumentsTest : public ::testing::TestWithParam<TBadArguments> {};
+
+TEST_P(BadArgumentsTest, ExitsWithStatus2AndTouchesNoFile) {
+    const TBadArguments& c = GetParam();
+    TTempDir dir;
+    ASSERT_FALSE(dir.Path.empty());
+    fs::create_directory(dir.Path / "folder");
+    std::ofstream(dir.Path / "old.csv", std::ios::binary) << Guarded;
+
+    // Every case also names a trace file that does not exist yet and a stats file that
+    // does: neither may be created or truncated by a refused command line.
+    const auto expand = [&](std::string text) {
+        if (const auto at = text.find("{dir}"); at != std::string::npos)
+            text.replace(at, 5, dir.Path.string());
+        return text;
+    };
+    std::vector<std::string> args;
+    for (const std::string& a : c.Args)
+        args.push_back(expand(a));
+    const auto named = [&](const std::string& option) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const std::string& a) { return a.starts_with(option); });
+    };
+    if (!named("--trace")) args.insert(args.end(), {"--trace", (dir.Path / "new.jsonl").string()});
+    if (!named("--stats")) args.insert(args.end(), {"--stats", (dir.Path / "old.csv").string()});
+
+    const auto run = RunSim(args);
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_NE(run.Err.find(expand(c.Message)), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("fraymind-sim --help"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.Path))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder", "old.csv"}));
+    EXPECT_EQ(FileText(dir.Path / "old.csv"), Guarded);
+    EXPECT_TRUE(fs::is_empty(dir.Path / "folder"));
+}
+
+const std::string SeedRange = "expected a whole number from 0 to 4294967295";
+const std::string ArenaRange = "expected WIDTHxHEIGHT, each a whole number from 30 to 16384";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadArgumentsTest,
+    ::testing::Values(
+        TBadArguments{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
+        TBadArguments{"Positional", {"extra"}, "unexpected argument 'extra'"},
+        TBadArguments{"SeedNotANumber",
+                      {"--seed", "abc"},
+                      "--seed: 'abc' is not a whole number; " + SeedRange},
+        TBadArguments{"SeedFraction", {"--seed", "1.5"}, "--seed: '1.5' is not a whole number"},
+        TBadArguments{"SeedTrailingText", {"--seed", "12abc"}, "--seed: '12abc'"},
+        TBadArguments{"SeedAboveRange",
+                      {"--seed", "4294967296"},
+                      "--seed: 4294967296 is out of range; " + SeedRange},
+        TBadArguments{"SeedFarAboveRange",
+                      {"--seed", "123456789012345678901234"},
+                      "--seed: 123456789012345678901234 is out of range; " + SeedRange},
+        TBadArguments{"SeedNegative", {"--seed", "-1"}, "--seed: -1 is out of range; " + SeedRange},
+        TBadArguments{"SeedMissingValue", {"--seed"}, "--seed: missing value; " + SeedRange},
+        TBadArguments{"SeedValueIsAnOption",
+                      {"--seed", "--steps", "5"},
+                      "--seed: missing value; " + SeedRange},
+        TBadArguments{"SeedValueGluedToAnOption",
+                      {"--seed=--steps"},
+                      "--seed: missing value before '--steps'"},
+        TBadArguments{"SeedTwice", {"--seed", "1", "--seed", "2"}, "--seed: given more than once"},
+        TBadArguments{"ZeroGenerations",
+                      {"--generations", "0"},
+                      "--generations: 0 is out of range; expected a whole number from 1 to "
+                      "2147483647"},
+        TBadArguments{
+            "NegativeGenerations", {"--generations=-3"}, "--generations: -3 is out of range"},
+        TBadArguments{"ZeroSteps",
+                      {"--steps", "0"},
+                      "--steps: 0 is out of range; expected a whole number from 1 to "
+                      "9223372036854775807"},
+        TBadArguments{
+            "StepsNotANumber", {"--steps", "1e3"}, "--steps: '1e3' is not a whole number"},
+        TBadArguments{"SpeedAbove20",
+                      {"--speed", "21"},
+                      "--speed: 21 is out of range; expected a whole number from 0 to 20"},
+        TBadArguments{"SpeedNegative", {"--speed", "-1"}, "--speed: -1 is out of range"},
+        TBadArguments{"ArenaTooNarrow",
+                      {"--arena", "29x100"},
+                      "--arena: 29x100 is out of range; " + ArenaRange},
+        TBadArguments{"ArenaTooTall",
+                      {"--arena", "100x16385"},
+                      "--arena: 100x16385 is out of range; " + ArenaRange},
+        TBadArguments{
+            "ArenaOneSide", {"--arena", "800"}, "--arena: '800' is not a size; " + ArenaRange},
+        TBadArguments{"ArenaThreeSides", {"--arena", "800x600x2"}, "--arena: '800x600x2' is not"},
+        TBadArguments{"ArenaSigned", {"--arena", "800x-600"}, "--arena: '800x-600' is not"},
+        TBadArguments{"TraceInMissingFolder",
+                      {"--trace", "{dir}/missing/t.jsonl"},
+                      "--trace: cannot write '{dir}/missing/t.jsonl': the folder"},
+        TBadArguments{"TraceIsAFolder", {"--trace", "{dir}/folder"}, "it is a folder"},
+        TBadArguments{"StatsUnderAFile", {"--stats", "{dir}/old.csv/s.csv"}, "is not a folder"},
+        TBadArguments{"TraceAndStatsSameFile",
+                      {"--trace", "{dir}/old.csv", "--stats", "{dir}/./old.csv"},
+                      "--trace and --stats name the same file"},
+        TBadArguments{"TraceAndStatsSameNewFile",
+                      {"--trace", "{dir}/x.out", "--stats", "{dir}/folder/../x.out"},
+                      "--trace and --stats name the same file"},
+        TBadArguments{"EmptyTraceName", {"--trace="}, "--trace: missing value"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A file or folder that cannot be written: only an ordinary user is refused, root may write
+// anywhere, so the case runs only then.
+TEST(BadArgumentsUnwritable, ReadOnlyFileAndFolderAreRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+    TTempDir dir;
+    const fs::path locked = dir.Path / "locked.csv";
+    std::ofstream(locked) << Guarded;
+    fs::permissions(locked, fs::perms::owner_read);
+    fs::create_directory(dir.Path / "ro");
+    fs::permissions(dir.Path / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+
+    auto run = RunSim({"--stats", locked.string()});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("--stats: cannot write"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("not writable"), std::string::npos) << run.Err;
+    EXPECT_EQ(FileText(locked), Guarded);
+
+    run = RunSim({"--trace", (dir.Path / "ro" / "t.jsonl").string()});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("not writable"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(dir.Path / "ro" / "t.jsonl"));
+    fs::permissions(dir.Path / "ro", fs::perms::owner_all);
+}
+
+TEST(SimOutput, HelpAndVersionGoToStandardOutput) {
+    auto run = RunSim({"--help"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    for (const char* option : {"--seed", "--generations", "--steps", "--speed", "--arena",
+                               "--trace", "--stats", "--help", "--version"})
+        EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+
+    run = RunSim({"--version"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, std::string("fraymind-sim ") + FRAYMIND_VERSION + "\n");
+}
+
+TEST(SimOutput, ARunPrintsOnlyItsSummaryOnStandardError) {
+    TTempDir dir;
+    const auto run =
+        RunSim({"--seed", "11", "--steps", "20", "--stats", (dir.Path / "s.csv").string()});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "");
+    // Standard error is not a terminal here: no progress line, one summary line.
+    EXPECT_EQ(run.Err.find('\r'), std::string::npos);
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find("seed 11: 0 generations, 20 steps"), std::string::npos) << run.Err;
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// fraymind-sim's trace and stats files, read back and held against a world run in-process
+// with the same seed.
+#include "sim_process.h"
+
+#include "sim/world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using fraymind_test::FileText;
+using fraymind_test::Lines;
+using fraymind_test::RunSim;
+using fraymind_test::TTempDir;
+using nlohmann::json;
+
+namespace {
+
+constexpr int DefaultWidth = 796;
+constexpr int DefaultHeight = 695;
+
+std::string StatsHeaderLine() {
+    return "generation,steps,best_score,mean_score,top6_mean_score,hits,respawns,elapsed_ms\n";
+}
+
+/// A Single read back from the trace.
+float Single(const json& value) {
+    EXPECT_TRUE(value.is_number()) << value;
+    return static_cast<float>(value.get<double>());
+}
+
+std::vector<std::string> Keys(const json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+void ExpectGenerationEvent(const json& event, const TWorld& world) {
+    ASSERT_EQ(Keys(event), (std::vector<std::string>{"bots", "event", "gen", "next_bot_id"}));
+    EXPECT_EQ(event["event"], "generation");
+    EXPECT_EQ(event["gen"], world.Generation);
+    EXPECT_EQ(event["next_bot_id"], world.NextBotId);
+    ASSERT_EQ(event["bots"].size(), world.Bots.size());
+    for (std::size_t i = 0; i < world.Bots.size(); ++i) {
+        const TBot& bot = *world.Bots[i];
+        const json& b = event["bots"][i];
+        ASSERT_EQ(Keys(b), (std::vector<std::string>{"cross", "elite", "id", "score", "weights"}));
+        EXPECT_EQ(b["id"], bot.Id);
+        EXPECT_EQ(b["elite"], bot.Elite);
+        EXPECT_EQ(b["cross"], bot.CrossPoint);
+        EXPECT_EQ(Single(b["score"]), bot.Score);
+        // Doubles read back bit for bit.
+        EXPECT_EQ(b["weights"].get<std::vector<double>>(), bot.Brain->CollectWeights());
+    }
+}
+
+void ExpectStepLine(const json& step, const TWorld& world) {
+    ASSERT_EQ(Keys(step), (std::vector<std::string>{"bots", "bullets", "gen", "tick"}));
+    EXPECT_EQ(step["gen"], world.Generation);
+    EXPECT_EQ(step["tick"], world.RoundTicks);
+    ASSERT_EQ(step["bots"].size(), world.Bots.size());
+    for (std::size_t i = 0; i < world.Bots.size(); ++i) {
+        const TBot& bot = *world.Bots[i];
+        const json& row = step["bots"][i];
+        ASSERT_EQ(row.size(), 9u);
+        EXPECT_EQ(row[0], bot.Id);
+        EXPECT_EQ(Single(row[1]), bot.Pos.X);
+        EXPECT_EQ(Single(row[2]), bot.Pos.Y);
+        EXPECT_EQ(Single(row[3]), bot.Heading.X);
+        EXPECT_EQ(Single(row[4]), bot.Heading.Y);
+        EXPECT_EQ(Single(row[5]), bot.Score);
+        EXPECT_EQ(row[6], bot.Health);
+        EXPECT_EQ(row[7], bot.Target != nullptr ? bot.Target->Id : -1);
+        EXPECT_EQ(Single(row[8]), bot.Reload);
+    }
+    ASSERT_EQ(step["bullets"].size(), world.Bullets.size());
+    for (std::size_t i = 0; i < world.Bullets.size(); ++i) {
+        const TBullet& bullet = world.Bullets[i];
+        const json& row = step["bullets"][i];
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_EQ(row[0], bullet.Id);
+        EXPECT_EQ(row[1], bullet.OwnerId);
+        EXPECT_EQ(Single(row[2]), bullet.Pos.X);
+        EXPECT_EQ(Single(row[3]), bullet.Pos.Y);
+        EXPECT_EQ(row[4], bullet.Age);
+    }
+}
+
+std::unique_ptr<TWorld> StartedWorld(std::uint32_t seed, int width = DefaultWidth,
+                                     int height = DefaultHeight) {
+    auto world = std::make_unique<TWorld>(seed);
+    world->SetArenaSize(width, height);
+    world->StartRun();
+    return world;
+}
+
+TEST(SimTrace, EveryLineReadsBackAsTheWorldInProcess) {
+    TTempDir dir;
+    const fs::path trace = dir.Path / "t.jsonl";
+    // 330 steps: bullets are flying by then, and the run stops inside the first frame.
+    const auto run = RunSim({"--seed", "7", "--steps", "330", "--arena", "500x400", "--speed", "20",
+                             "--trace", trace.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto lines = Lines(FileText(trace));
+    ASSERT_EQ(lines.size(), 331u);
+
+    auto world = StartedWorld(7, 500, 400);
+    ExpectGenerationEvent(json::parse(lines[0]), *world);
+    std::size_t bulletsSeen = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_EQ(world->AdvanceFrame(20, 1), 1);
+        const json step = json::parse(lines[i]);
+        ExpectStepLine(step, *world);
+        bulletsSeen += step["bullets"].size();
+        if (HasFatalFailure() || HasFailure()) FAIL() << "at trace line " << i;
+    }
+    EXPECT_GT(bulletsSeen, 0u) << "pick a run in which bullets fly";
+}
+
+TEST(SimTrace, SameSeedGivesTheSameBytesAndAnotherSeedOthers) {
+    TTempDir dir;
+    const auto runWith = [&](const char* seed, const char* name) {
+        const fs::path trace = dir.Path / (std::string(name) + ".jsonl");
+        const fs::path stats = dir.Path / (std::string(name) + ".csv");
+        const auto run = RunSim({"--seed", seed, "--steps", "300", "--speed", "3", "--trace",
+                                 trace.string(), "--stats", stats.string()});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        return FileText(trace) + FileText(stats);
+    };
+    const std::string first = runWith("4242", "a");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(runWith("4242", "b"), first);
+    EXPECT_NE(runWith("4243", "c"), first);
+}
+
+TEST(SimTrace, ASeedFromTheClockIsPrintedAndRepeatsTheRun) {
+    TTempDir dir;
+    const fs::path first = dir.Path / "first.jsonl";
+    const auto run = RunSim({"--steps", "40", "--trace", first.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ASSERT_TRUE(run.Err.starts_with("seed: ")) << run.Err;
+    const std::string seed = run.Err.substr(6, run.Err.find('\n') - 6);
+    ASSERT_FALSE(seed.empty());
+    EXPECT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
+
+    const fs::path again = dir.Path / "again.jsonl";
+    const auto repeat = RunSim({"--seed", seed, "--steps", "40", "--trace", again.string()});
+    ASSERT_EQ(repeat.Status, 0) << repeat.Err;
+    EXPECT_EQ(repeat.Err.find("seed: "), std::string::npos) << "printed only when drawn";
+    EXPECT_EQ(FileText(again), FileText(first));
+}
+
+struct TStepLimit {
+    int Speed;
+    int Steps;
+};
+
+class SimStepLimitTest : public ::testing::TestWithParam<TStepLimit> {};
+
+// The limit is exact also when it falls inside a frame (400 steps at 20, 4 at 2).
+TEST_P(SimStepLimitTest, RunStopsAfterExactlyThatManySteps) {
+    const TStepLimit c = GetParam();
+    TTempDir dir;
+    const fs::path trace = dir.Path / "t.jsonl";
+    const fs::path stats = dir.Path / "s.csv";
+    // A generation limit too: whichever comes first stops the run.
+    const auto run = RunSim({"--seed", "1", "--speed", std::to_string(c.Speed), "--steps",
+                             std::to_string(c.Steps), "--generations", "1", "--trace",
+                             trace.string(), "--stats", stats.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto lines = Lines(FileText(trace));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.Steps) + 1);
+    for (int tick = 1; tick <= c.Steps; ++tick)
+        EXPECT_EQ(json::parse(lines[tick])["tick"], tick);
+    EXPECT_EQ(FileText(stats), StatsHeaderLine());
+    EXPECT_NE(run.Err.find(std::to_string(c.Steps) + " steps"), std::string::npos) << run.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SimStepLimitTest,
+                         ::testing::Values(TStepLimit{20, 401}, TStepLimit{2, 7}, TStepLimit{0, 3},
+                                           TStepLimit{1, 1}));
+
+// The one run of a whole generation: its stats row and the generation event after the
+// change hold what the core's own generation change produced.
+TEST(SimTrace, OneGenerationByDefaultWithItsStatsRowAndNewPopulation) {
+    TTempDir dir;
+    const fs::path trace = dir.Path / "t.jsonl";
+    const fs::path stats = dir.Path / "s.csv";
+    const auto run = RunSim({"--seed", "3", "--trace", trace.string(), "--stats", stats.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+
+    auto world = StartedWorld(3);
+    while (world->Generation == 0)
+        world->AdvanceFrame(20);
+    ASSERT_EQ(world->History.size(), 1u);
+    const TGenerationRecord& record = world->History[0];
+
+    const auto rows = Lines(FileText(stats));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0] + "\n", StatsHeaderLine());
+    std::vector<std::string> fields;
+    std::string field;
+    for (std::istringstream in(rows[1]); std::getline(in, field, ',');)
+        fields.push_back(field);
+    ASSERT_EQ(fields.size(), 8u) << rows[1];
+    EXPECT_EQ(fields[0], "1");
+    EXPECT_EQ(fields[1], "15200");
+    EXPECT_EQ(std::strtof(fields[2].c_str(), nullptr), static_cast<float>(record.BestScore));
+    EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), record.MeanScore);
+    EXPECT_EQ(std::strtod(fields[4].c_str(), nullptr), record.Top6MeanScore);
+    EXPECT_EQ(fields[5], std::to_string(record.Hits));
+    EXPECT_EQ(fields[6], std::to_string(record.Respawns));
+    EXPECT_EQ(fields[7].find_first_not_of("0123456789"), std::string::npos) << fields[7];
+    EXPECT_GT(record.Hits, 0) << "pick a seed whose generation has hits";
+
+    const auto lines = Lines(FileText(trace));
+    ASSERT_EQ(lines.size(), 1u + 15200u + 1u);
+    const json lastStep = json::parse(lines[lines.size() - 2]);
+    EXPECT_EQ(lastStep["gen"], 0);
+    EXPECT_EQ(lastStep["tick"], 15200);
+    ExpectGenerationEvent(json::parse(lines.back()), *world);
+    EXPECT_NE(run.Err.find("1 generation, 15200 steps"), std::string::npos) << run.Err;
+}
+
+} // namespace
