@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -53,8 +54,8 @@ class TRunObserver final : public IWorldObserver {
         const auto now = Clock::now();
         while (RecordsSeen < world.History.size()) {
             const TGenerationRecord& record = world.History[RecordsSeen++];
-            BestFinished = RecordsSeen == 1 ? float(record.BestScore)
-                                            : std::max(BestFinished, float(record.BestScore));
+            const float best = static_cast<float>(record.BestScore);
+            BestFinished = std::max(BestFinished.value_or(best), best);
             if (Stats.IsOpen()) {
                 const auto ms =
                     std::chrono::duration_cast<std::chrono::milliseconds>(now - GenerationStart)
@@ -92,7 +93,7 @@ class TRunObserver final : public IWorldObserver {
 
     std::int64_t Steps = 0;
     int FirstGeneration = 0;
-    float BestFinished = 0;
+    std::optional<float> BestFinished; ///< best score of the generations finished in this run
     std::size_t RecordsSeen = 0;
     Clock::time_point RunStart;
 
@@ -158,8 +159,11 @@ TRunReport RunSimulation(const TRunOptions& options, std::uint32_t seed, const T
     report.Steps = observer.Steps;
     report.Generations = world.Generation - observer.FirstGeneration;
     report.Seconds = SecondsSince(observer.RunStart);
-    report.BestScore = report.Generations > 0 ? std::max(observer.BestFinished, BestScoreNow(world))
-                                              : BestScoreNow(world);
+    // Right after a generation change the bots' scores are only the survivors' starting
+    // marks; they count once the new generation has run a step.
+    report.BestScore = observer.BestFinished.value_or(BestScoreNow(world));
+    if (observer.BestFinished && world.RoundTicks > 0)
+        report.BestScore = std::max(report.BestScore, BestScoreNow(world));
     if (report.Error.empty()) report.Error = trace.Failed() ? trace.Error() : stats.Error();
     if (!report.Error.empty()) report.ExitCode = ExitRunFailed;
     return report;

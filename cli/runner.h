@@ -26,8 +26,10 @@ struct TRunReport {
     std::int64_t Steps = 0; ///< simulation steps run
     int Generations = 0;    ///< generation changes made
     double Seconds = 0;     ///< wall-clock time of the run
-    float BestScore = 0;    ///< best Score of any finished generation or of the bots now
-    std::string Error;      ///< why the run failed; empty on success
+    /// Best Score of the generations finished in the run and of the current one once it has
+    /// run a step
+    float BestScore = 0;
+    std::string Error; ///< why the run failed; empty on success
 };
 
 /// Runs the simulation as options say, with the given seed, writing the trace and stats
