@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -45,18 +46,25 @@ void BM_SimulationStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulationStep);
 
+/// Runs one generation from the start command through the generation change; returns the
+/// steps run.
+std::int64_t RunGeneration() {
+    TWorld world(Seed);
+    world.SetArenaSize(ArenaWidth, ArenaHeight);
+    world.StartRun();
+    std::int64_t steps = 0;
+    while (world.Generation == 0)
+        steps += world.AdvanceFrame(GenerationSpeed);
+    benchmark::DoNotOptimize(world.Bots.front()->Score);
+    return steps;
+}
+
 /// One whole generation: the start command, 15,000 steps of 20 bots in frames, and the
 /// generation change.
 void BM_Generation(benchmark::State& state) {
     std::int64_t steps = 0;
-    for (auto _ : state) {
-        TWorld world(Seed);
-        world.SetArenaSize(ArenaWidth, ArenaHeight);
-        world.StartRun();
-        while (world.Generation == 0)
-            steps += world.AdvanceFrame(GenerationSpeed);
-        benchmark::DoNotOptimize(world.Bots.front()->Score);
-    }
+    for (auto _ : state)
+        steps += RunGeneration();
     SetBotSteps(state, steps * Bots);
 }
 BENCHMARK(BM_Generation)->Unit(benchmark::kMillisecond);
@@ -64,29 +72,65 @@ BENCHMARK(BM_Generation)->Unit(benchmark::kMillisecond);
 /// The floor of a generation: 20 networks evaluated 15,000 times each, with the Evaluate
 /// the bots use and nothing else. The inputs run through a table of bearing and distance
 /// values like those the bots feed in, so that no pass can be folded into another.
-void BM_GenerationFloor(benchmark::State& state) {
-    TRandom rng(Seed);
-    std::vector<std::unique_ptr<TNeuralNet>> nets;
-    for (int i = 0; i < Bots; ++i)
-        nets.push_back(std::make_unique<TNeuralNet>(rng));
-    std::array<double, 2 * 1024> inputs{};
-    for (double& x : inputs)
-        x = rng.Real() * 2.0 - 1.0;
-
-    std::int64_t evaluations = 0;
-    for (auto _ : state) {
+class TFloor {
+  public:
+    TFloor() {
+        TRandom rng(Seed);
+        for (int i = 0; i < Bots; ++i)
+            Nets.push_back(std::make_unique<TNeuralNet>(rng));
+        for (double& x : Inputs)
+            x = rng.Real() * 2.0 - 1.0;
+    }
+    /// One generation's worth of evaluations; returns how many.
+    std::int64_t Run() const {
         std::size_t k = 0;
         for (int step = 0; step < TWorld::GenerationLength; ++step)
-            for (const auto& net : nets) {
+            for (const auto& net : Nets) {
                 double out[2];
-                net->Evaluate(&inputs[k], 2, out);
+                net->Evaluate(&Inputs[k], 2, out);
                 benchmark::DoNotOptimize(out);
-                k = (k + 2) % inputs.size();
+                k = (k + 2) % Inputs.size();
             }
-        evaluations += std::int64_t{TWorld::GenerationLength} * Bots;
+        return std::int64_t{TWorld::GenerationLength} * Bots;
     }
+
+  private:
+    std::vector<std::unique_ptr<TNeuralNet>> Nets;
+    std::array<double, 2 * 1024> Inputs{};
+};
+
+void BM_GenerationFloor(benchmark::State& state) {
+    const TFloor floor;
+    std::int64_t evaluations = 0;
+    for (auto _ : state)
+        evaluations += floor.Run();
     SetBotSteps(state, evaluations);
 }
 BENCHMARK(BM_GenerationFloor)->Unit(benchmark::kMillisecond);
+
+/// A generation and its floor taken turn about, the fastest of each kept. On a machine
+/// shared with other work the two figures above may be taken under different loads; this
+/// ratio of the two, which the goal of at most 1.3 is about, is much steadier.
+void BM_GenerationOverFloor(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const TFloor floor;
+    double bestGeneration = 0;
+    double bestFloor = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        RunGeneration();
+        const auto t1 = Clock::now();
+        floor.Run();
+        const auto t2 = Clock::now();
+        const double generation = std::chrono::duration<double>(t1 - t0).count();
+        const double evaluations = std::chrono::duration<double>(t2 - t1).count();
+        if (bestGeneration == 0 || generation < bestGeneration) bestGeneration = generation;
+        if (bestFloor == 0 || evaluations < bestFloor) bestFloor = evaluations;
+    }
+    state.counters["generation_ms"] = bestGeneration * 1e3;
+    state.counters["floor_ms"] = bestFloor * 1e3;
+    state.counters["ratio"] = bestFloor > 0 ? bestGeneration / bestFloor : 0;
+}
+BENCHMARK(BM_GenerationOverFloor)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
