@@ -1,18 +1,22 @@
 #include "ui/Unit1.h"
 
 #include "evolution/generation.h"
+#include "formats/population.h"
 #include "render/arena.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
+#include "ui/ProgressWindow.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -44,10 +48,17 @@ std::uint32_t ClockSeed() {
     const auto bits = static_cast<std::uint64_t>(ticks);
     return static_cast<std::uint32_t>(bits ^ (bits >> 32));
 }
+/// The file the user picked in a confirmed dialog, as the file system spells it.
+std::filesystem::path ChosenPath(const QFileDialog& dialog) {
+    return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().value(0)).toStdString());
+}
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ExecDialog = [](QFileDialog& dialog) { return dialog.exec(); };
+    ShowMessage = [this](const QString& title, const QString& text) {
+        QMessageBox::warning(this, title, text);
+    };
     BuildComponents();
     FormCreate();
 }
@@ -110,6 +121,9 @@ void TForm1::BuildComponents() {
     view1 = MainMenu1->addMenu(QStringLiteral("view"));
     showscores1 = view1->addAction(QStringLiteral("show scores"), this, &TForm1::showscores1Click);
     showGNomes1 = view1->addAction(QStringLiteral("show GNomes"), this, &TForm1::showGNomes1Click);
+    showprogress1 =
+        view1->addAction(QStringLiteral("show progress"), this, &TForm1::showprogress1Click);
+    Progress = new TProgressWindow(this);
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -180,11 +194,27 @@ void TForm1::resetbots1Click() {
 }
 
 void TForm1::SaveToFile1Click() {
-    ExecDialog(*SaveDialog);
+    if (Arena->Bots.empty()) {
+        ShowMessage(QStringLiteral("SaveToFile"),
+                    QStringLiteral("There is no population to save yet: choose \"start\" or "
+                                   "\"LoadFromFile\" first."));
+        return;
+    }
+    if (ExecDialog(*SaveDialog) != QDialog::Accepted) return;
+    const std::string error = SavePopulationFile(*Arena, ChosenPath(*SaveDialog));
+    if (!error.empty()) ShowMessage(QStringLiteral("SaveToFile"), QString::fromStdString(error));
 }
 
 void TForm1::LoadFromFile1Click() {
-    ExecDialog(*OpenDialog);
+    if (ExecDialog(*OpenDialog) != QDialog::Accepted) return;
+    // Checked whole before anything changes: on a fault the run goes on untouched.
+    const std::string error = LoadPopulationFile(*Arena, ChosenPath(*OpenDialog));
+    if (!error.empty()) {
+        ShowMessage(QStringLiteral("LoadFromFile"), QString::fromStdString(error));
+        return;
+    }
+    // A loaded population is a running population, as after "start".
+    start1->setEnabled(false);
 }
 
 void TForm1::showscores1Click() {
@@ -197,6 +227,11 @@ void TForm1::showGNomes1Click() {
     if (Form2 == nullptr) return;
     Form2->show();
     Form2->raise();
+}
+
+void TForm1::showprogress1Click() {
+    Progress->show();
+    Progress->raise();
 }
 
 void TForm1::TTimer() {
@@ -214,6 +249,7 @@ void TForm1::UpdateStatus(const TWorld& world) {
             Form2->ShownBots.push_back(bot.get());
         Form2->LayoutGrid();
     }
+    Progress->ShowHistory(world.History);
 }
 
 void TForm1::LayoutScoreGrid(const TWorld&) {

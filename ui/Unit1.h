@@ -20,6 +20,7 @@ class TForm2;
 class TForm3;
 class TImage32;
 class TPanel;
+class TProgressWindow;
 
 class TForm1 : public QMainWindow, private IWorldObserver {
     Q_OBJECT
@@ -42,6 +43,8 @@ class TForm1 : public QMainWindow, private IWorldObserver {
     /// Shows a file dialog modally and returns its result. Replaceable so that tests can
     /// answer the dialog without a user.
     std::function<int(QFileDialog&)> ExecDialog;
+    /// Tells the user about a failed file command. Replaceable for the same reason.
+    std::function<void(const QString& title, const QString& text)> ShowMessage;
 
     // Components, owned by the window through Qt's parent links.
     QTimer* T = nullptr;
@@ -57,12 +60,15 @@ class TForm1 : public QMainWindow, private IWorldObserver {
     QMenu* view1 = nullptr;
     QAction* showscores1 = nullptr;
     QAction* showGNomes1 = nullptr;
+    QAction* showprogress1 = nullptr;
     QLabel* Label1 = nullptr;
     QAction* LoadFromFile1 = nullptr;
     QAction* SaveToFile1 = nullptr;
     QAction* N1 = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
+    /// The chart of the finished generations' scores; a tool window owned by this one.
+    TProgressWindow* Progress = nullptr;
 
   public slots:
     void start1Click();
@@ -71,6 +77,7 @@ class TForm1 : public QMainWindow, private IWorldObserver {
     void LoadFromFile1Click();
     void showscores1Click();
     void showGNomes1Click();
+    void showprogress1Click();
     void TTimer();
 
   private:

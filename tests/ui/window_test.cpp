@@ -1,8 +1,10 @@
 #include "ui/Image32.h"
+#include "ui/ProgressWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
+#include "formats/population.h"
 #include "render/arena.h"
 
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineSeries>
 #include <QMenu>
 #include <QScreen>
 #include <QSlider>
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,7 +122,7 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithoutShortcuts) {
     std::vector<std::string> view;
     for (const QAction* a : form1.view1->actions())
         view.push_back(a->text().toStdString());
-    EXPECT_EQ(view, (std::vector<std::string>{"show scores", "show GNomes"}));
+    EXPECT_EQ(view, (std::vector<std::string>{"show scores", "show GNomes", "show progress"}));
     for (const QMenu* menu : {form1.file1, form1.view1})
         for (const QAction* a : menu->actions()) {
             EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
@@ -244,40 +248,140 @@ TEST_F(MainWindowTest, ResetBotsRestoresEveryBotButNotTheGeneration) {
     EXPECT_EQ(form1.L_Gen->text(), "generation: 1");
 }
 
-TEST_F(MainWindowTest, FileCommandsShowTheirDialogAndChangeNothing) {
+/// Answers every file dialog with the given button after picking path in it, and records
+/// the messages the window shows.
+struct DialogScript {
+    explicit DialogScript(TForm1& form) {
+        form.ExecDialog = [this](QFileDialog& dialog) {
+            shown.push_back(dialog.acceptMode());
+            dialog.selectFile(path);
+            return answer;
+        };
+        form.ShowMessage = [this](const QString&, const QString& text) {
+            messages.push_back(text.toStdString());
+        };
+    }
+    QString path;
+    int answer = QDialog::Accepted;
+    std::vector<QFileDialog::AcceptMode> shown;
+    std::vector<std::string> messages;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(MainWindowTest, CancelledFileDialogsChangeNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString existing = dir.filePath("population.txt");
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a population");
-    }
-    const QString fresh = dir.filePath("saved.txt");
+    DialogScript script(form1);
+    script.answer = QDialog::Rejected;
+    script.path = dir.filePath("population.json");
+    Start();
+    const RunState before = StateOf(form1.World());
+    form1.SaveToFile1->trigger();
+    form1.LoadFromFile1->trigger();
+    EXPECT_EQ(script.shown, (std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptSave,
+                                                                  QFileDialog::AcceptOpen}));
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(StateOf(form1.World()), before);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
 
-    for (const bool started : {false, true}) {
-        if (started) Start();
-        for (const int answer : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
-            SCOPED_TRACE(::testing::Message() << "started " << started << ", answer " << answer);
-            std::vector<QFileDialog::AcceptMode> shown;
-            form1.ExecDialog = [&](QFileDialog& dialog) {
-                shown.push_back(dialog.acceptMode());
-                dialog.selectFile(dialog.acceptMode() == QFileDialog::AcceptSave ? fresh
-                                                                                 : existing);
-                return answer;
-            };
-            const RunState before = StateOf(form1.World());
-            form1.SaveToFile1->trigger();
-            form1.LoadFromFile1->trigger();
-            EXPECT_EQ(shown, (std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptSave,
-                                                                   QFileDialog::AcceptOpen}));
-            EXPECT_EQ(StateOf(form1.World()), before);
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"population.txt"});
-            QFile file(existing);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), "not a population");
-        }
+TEST_F(MainWindowTest, SaveBeforeStartSaysSoAndWritesNothing) {
+    QTemporaryDir dir;
+    DialogScript script(form1);
+    script.path = dir.filePath("population.json");
+    form1.SaveToFile1->trigger();
+    EXPECT_TRUE(script.shown.empty());
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.messages[0].find("no population"), std::string::npos);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowTest, SavedPopulationLoadsBackIntoAFreshWindowAndStartsItsRun) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("population.json");
+    Start();
+    while (form1.World().Generation < 1) form1.World().AdvanceFrame(20);
+    form1.T->stop();
+    DialogScript script(form1);
+    script.path = path;
+    form1.SaveToFile1->trigger();
+    ASSERT_TRUE(script.messages.empty()) << script.messages[0];
+    const TPopulation saved = CapturePopulation(form1.World());
+
+    TForm1 other;
+    TForm2 otherGenome(other);
+    TForm3 otherScores(other, other.World());
+    other.SetSideWindows(otherGenome, otherScores);
+    DialogScript otherScript(other);
+    otherScript.path = path;
+    other.LoadFromFile1->trigger();
+    ASSERT_TRUE(otherScript.messages.empty()) << otherScript.messages[0];
+    // The run starts as "start" would, with the saved bots, marks and generation.
+    EXPECT_TRUE(other.T->isActive());
+    EXPECT_FALSE(other.start1->isEnabled());
+    EXPECT_EQ(other.L_Gen->text(), "generation: 2");
+    EXPECT_EQ(other.ApplicationTitle(), "[2] - Fraymind");
+    TPopulation loaded = CapturePopulation(other.World());
+    EXPECT_EQ(loaded.Generation, saved.Generation);
+    EXPECT_EQ(loaded.NextBotId, saved.NextBotId);
+    auto byId = [](TPopulation p) {
+        std::sort(p.Bots.begin(), p.Bots.end(),
+                  [](const TBotRecord& a, const TBotRecord& b) { return a.Id < b.Id; });
+        return p.Bots;
+    };
+    EXPECT_EQ(byId(loaded), byId(saved));
+    EXPECT_EQ(otherGenome.ShownBots.size(), saved.Bots.size());
+    other.T->stop();
+}
+
+TEST_F(MainWindowTest, FailedFileCommandsNameTheFileAndLeaveTheRunUntouched) {
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.json");
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"format\":\"fraymind-population\",\"version\":1,\"generation\":0,");
     }
+    Start();
+    form1.World().AdvanceFrame(5);
+    const RunState before = StateOf(form1.World());
+    DialogScript script(form1);
+
+    script.path = bad;
+    form1.LoadFromFile1->trigger();
+    // A folder as the save target: the write fails whoever runs the test.
+    script.path = dir.path();
+    form1.SaveToFile1->trigger();
+
+    ASSERT_EQ(script.messages.size(), 2u);
+    EXPECT_NE(script.messages[0].find("bad.json"), std::string::npos) << script.messages[0];
+    EXPECT_NE(script.messages[1].find(dir.path().toStdString()), std::string::npos)
+        << script.messages[1];
+    EXPECT_EQ(StateOf(form1.World()), before);
+    EXPECT_EQ(ReadAll(bad), "{\"format\":\"fraymind-population\",\"version\":1,\"generation\":0,");
+}
+
+TEST_F(MainWindowTest, TheProgressChartGainsOnePointPerSeriesAtEachGenerationChange) {
+    form1.showprogress1->trigger();
+    EXPECT_TRUE(form1.Progress->isVisible());
+    EXPECT_EQ(form1.Progress->PointCount(), 0);
+    Start();
+    EXPECT_EQ(form1.Progress->PointCount(), 0);
+    for (int generation = 1; generation <= 2; ++generation) {
+        while (form1.World().Generation < generation) form1.World().AdvanceFrame(20);
+        for (const QLineSeries* series :
+             {form1.Progress->BestSeries, form1.Progress->Top6Series, form1.Progress->MeanSeries})
+            EXPECT_EQ(series->count(), generation);
+        const TGenerationRecord& record = form1.World().History.back();
+        EXPECT_EQ(form1.Progress->BestSeries->at(generation - 1), QPointF(generation, record.BestScore));
+        EXPECT_EQ(form1.Progress->Top6Series->at(generation - 1).y(), record.Top6MeanScore);
+        EXPECT_EQ(form1.Progress->MeanSeries->at(generation - 1).y(), record.MeanScore);
+    }
+    form1.T->stop();
 }
 
 TEST_F(MainWindowTest, ViewCommandsShowTheSideWindowsBeforeAndDuringARun) {
