@@ -2,6 +2,9 @@
 #include "cli/options.h"
 #include "cli/runner.h"
 #include "formats/population.h"
+#ifdef FRAYMIND_PNG
+#include "cli/png.h"
+#endif
 #include "sim/world.h"
 
 #include <chrono>
@@ -44,6 +47,11 @@ int main(int argc, char** argv) {
         loaded = ReadPopulationFile(options.LoadPath);
         if (!loaded.Population) errors.push_back("--load: " + loaded.Error);
     }
+#ifndef FRAYMIND_PNG
+    if (!options.PngPath.empty())
+        errors.push_back("--png: this fraymind-sim was built without Qt, which draws the "
+                         "picture; build with -DFRAYMIND_UI=ON");
+#endif
     if (!errors.empty()) {
         std::string text;
         for (const auto& e : errors)
@@ -63,6 +71,15 @@ int main(int argc, char** argv) {
             const std::string error = SavePopulationFile(world, options.SavePath);
             return error.empty() ? error : "--save: " + error;
         };
+#ifdef FRAYMIND_PNG
+    if (!options.PngPath.empty())
+        hooks.Finish = [&, save = hooks.Finish](TWorld& world) {
+            if (save)
+                if (std::string error = save(world); !error.empty()) return error;
+            const std::string error = WriteArenaPng(world, options.PngPath);
+            return error.empty() ? error : "--png: " + error;
+        };
+#endif
     const TRunReport report =
         RunSimulation(options, seed, hooks, stderr, ::isatty(STDERR_FILENO) == 1);
     if (!report.Error.empty()) std::fprintf(stderr, "fraymind-sim: %s\n", report.Error.c_str());

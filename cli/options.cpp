@@ -153,6 +153,8 @@ TParseResult ParseCommandLine(int argc, const char* const* argv) {
     TRawOption* load =
         add("--load", "FILE", "Start from the population saved in FILE instead of 20 new bots");
     TRawOption* save = add("--save", "FILE", "Write the population to FILE when the run stops");
+    TRawOption* png =
+        add("--png", "FILE", "Draw the arena as the run leaves it into FILE as a PNG picture");
 
     try {
         app.parse(argc, argv);
@@ -209,6 +211,8 @@ TParseResult ParseCommandLine(int argc, const char* const* argv) {
         if (const auto text = SingleValue(*load, "a file name", errors)) o.LoadPath = *text;
     if (save->Option->count() > 0)
         if (const auto text = SingleValue(*save, "a file name", errors)) o.SavePath = *text;
+    if (png->Option->count() > 0)
+        if (const auto text = SingleValue(*png, "a file name", errors)) o.PngPath = *text;
 
     if (!errors.empty()) {
         result.ExitCode = ExitBadInput;
@@ -262,6 +266,7 @@ std::vector<std::string> ValidateOptions(const TRunOptions& options) {
         {"--trace", &options.TracePath},
         {"--stats", &options.StatsPath},
         {"--save", &options.SavePath},
+        {"--png", &options.PngPath},
     };
     for (const auto& [option, path] : outputs)
         if (!path->empty())

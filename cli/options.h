@@ -29,6 +29,8 @@ struct TRunOptions {
     std::string LoadPath;
     /// Population file written atomically when the run stops; empty for none.
     std::string SavePath;
+    /// PNG picture of the arena as the run leaves it; empty for none.
+    std::string PngPath;
 
     /// The generation limit in force: the given one, or one generation when neither
     /// --generations nor --steps was given.

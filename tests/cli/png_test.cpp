@@ -1,0 +1,148 @@
+// fraymind-sim --png, through the real binary: the picture holds the pixels of the arena
+// drawing for the state the run ends in, and a refused path creates nothing.
+#include "sim_process.h"
+
+#include "render/arena.h"
+#include "render/bitmap.h"
+#include "sim/world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifdef FRAYMIND_PNG
+#include <QImage>
+#endif
+
+namespace fs = std::filesystem;
+using fraymind_test::RunSim;
+using fraymind_test::TTempDir;
+
+namespace {
+std::set<std::string> FilesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename());
+    return names;
+}
+} // namespace
+
+#ifdef FRAYMIND_PNG
+
+namespace {
+/// Where the labels go: the recorder keeps each label's corner and length.
+struct LabelBoxes : ITextRenderer {
+    struct Box {
+        int x, y, length;
+    };
+    std::vector<Box> boxes;
+    void DrawText(TBitmap32&, int x, int y, std::string_view text) override {
+        boxes.push_back({x, y, static_cast<int>(text.size())});
+    }
+    /// Whether (x, y) can hold ink of a label: 8-pixel glyphs are at most 7 wide and 11 high
+    /// in the serif stand-in, with a pixel of slack on each side.
+    bool Covers(int x, int y) const {
+        for (const Box& b : boxes)
+            if (x >= b.x - 1 && x < b.x + 8 * b.length + 1 && y >= b.y - 1 && y < b.y + 12)
+                return true;
+        return false;
+    }
+};
+} // namespace
+
+TEST(SimPngTest, PictureHoldsTheArenaDrawingOfTheLastState) {
+    TTempDir dir;
+    const fs::path png = dir.Path / "a.png";
+    const auto run = RunSim({"--seed", "3", "--steps", "500", "--png", png.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(png.string()), "PNG"));
+    ASSERT_EQ(picture.width(), 796);
+    ASSERT_EQ(picture.height(), 695);
+
+    // The same state in this process: seed 3, the default arena, 500 steps.
+    TWorld world(3);
+    world.SetArenaSize(796, 695);
+    world.StartRun();
+    std::int64_t done = 0;
+    while (done < 500)
+        done += world.AdvanceFrame(20, 500 - done);
+    TBitmap32 expected(796, 695);
+    LabelBoxes labels;
+    expected.SetTextRenderer(&labels);
+    DrawArena(world, expected, -1);
+    ASSERT_EQ(labels.boxes.size(), 20u);
+
+    int wrong = 0;
+    int labelInk = 0;
+    for (int y = 0; y < 695; ++y)
+        for (int x = 0; x < 796; ++x) {
+            const std::uint32_t got = picture.pixel(x, y) & 0xFFFFFFu;
+            const std::uint32_t want = expected.Pixel(x, y) & 0xFFFFFFu;
+            if (got == want) continue;
+            if (labels.Covers(x, y) &&
+                (got == arena_colors::LabelText || got == arena_colors::EliteLabelText)) {
+                ++labelInk;
+                continue;
+            }
+            if (++wrong <= 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(labelInk, 20); // every label shows some ink
+}
+
+TEST(SimPngTest, PictureAndPopulationFileAreBothWritten) {
+    TTempDir dir;
+    const auto run =
+        RunSim({"--seed", "4", "--steps", "3", "--save", (dir.Path / "pop.json").string(), "--png",
+                (dir.Path / "arena.png").string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FilesIn(dir.Path), (std::set<std::string>{"arena.png", "pop.json"}));
+}
+
+TEST(SimPngTest, RefusedPathExitsWith2AndCreatesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args; // "{dir}" stands for the test's folder
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"missing folder", {"--png", "{dir}/no/such/a.png"}, "does not exist"},
+        {"a folder", {"--png", "{dir}"}, "it is a folder"},
+        {"same as the stats file",
+         {"--png", "{dir}/out", "--stats", "{dir}/out"},
+         "name the same file"},
+        {"no file name", {"--png"}, "missing value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        std::vector<std::string> args = {"--seed", "1", "--steps", "2"};
+        for (std::string a : c.args) {
+            if (const auto at = a.find("{dir}"); at != std::string::npos)
+                a.replace(at, 5, dir.Path.string());
+            args.push_back(a);
+        }
+        const auto run = RunSim(args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Err.find("--png"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
+        EXPECT_TRUE(FilesIn(dir.Path).empty());
+    }
+}
+
+#else
+
+TEST(SimPngTest, BuildWithoutQtRefusesPng) {
+    TTempDir dir;
+    const auto run = RunSim({"--steps", "1", "--png", (dir.Path / "a.png").string()});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("built without Qt"), std::string::npos) << run.Err;
+    EXPECT_TRUE(FilesIn(dir.Path).empty());
+}
+
+#endif
