@@ -1,6 +1,9 @@
-// The highscore window: every bot in ranking order; hovering a row marks that bot in the
-// arena. For now an empty window beside the main window.
+// The highscore window: every bot in ranking order with its rank, id and score; the six best
+// in bold and the survivors of the last generation change on red. Hovering a row marks that
+// bot in the arena.
 #pragma once
+
+#include "ui/StringGrid.h"
 
 #include <QWidget>
 
@@ -16,9 +19,21 @@ class TForm3 : public QWidget {
     const TWorld& World;
     /// Id of the bot whose row is under the mouse, -1 for none. The arena drawing reads it.
     int HoverId = -1;
+    /// The table: column 0 (fixed) the rank, column 1 the Id, column 2 the Score; row r is
+    /// World.Bots[r]. Owned by the window.
+    TStringGrid* const SG_Score;
 
-    /// Reshapes the table after the bots have been re-sorted.
+    /// Reshapes the table after the bots have been re-sorted: one row per bot, scrolled to the
+    /// top, current cell column 1 of row 0.
     void LayoutScoreGrid();
+    /// Paints row ARow's bot into cell (ACol, ARow) over the grid's default painting.
+    void SG_ScoreDrawCell(TGridCanvas& canvas, int ACol, int ARow, const QRect& Rect);
+    /// (X, Y) in grid client coordinates.
+    void SG_ScoreMouseMove(int X, int Y);
+    void SG_ScoreMouseLeave();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void FormCreate();
