@@ -214,6 +214,13 @@ TEST_F(MainWindowTest, ResizingChangesTheArenaAndTheNextFrameUsesTheNewSize) {
     EXPECT_EQ(world.ArenaHeight, form1.Dis->height());
     EXPECT_FLOAT_EQ(world.ArenaDiagonal,
                     std::hypot(float(world.ArenaWidth), float(world.ArenaHeight)));
+    // The run's seed comes from the clock: keep every bot and bullet away from the corner
+    // that the check below reads.
+    TWorld& arena = form1.World();
+    arena.Bullets.clear();
+    for (const auto& bot : arena.Bots)
+        bot->Pos = TVec{100, 100};
+    form1.TB_Speed->setValue(1);
     form1.TTimer();
     const TBitmap32& bitmap = form1.Dis->Bitmap();
     EXPECT_EQ(bitmap.Width(), form1.Dis->width());
