@@ -1,4 +1,6 @@
 // The side windows wired to the main window as the program wires them.
+#include "program_fixture.h"
+
 #include "ui/Image32.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -15,24 +17,8 @@
 
 namespace {
 
-void Settle() {
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
-}
-
-class SideWindows : public ::testing::Test {
+class SideWindows : public ProgramFixture {
   protected:
-    SideWindows() : form2(form1), form3(form1, form1.World()) {
-        form1.SetSideWindows(form2, form3);
-        form1.show();
-        Settle();
-    }
-
-    /// "start", with the timer held so that the test decides when ticks happen.
-    void Start() {
-        form1.start1->trigger();
-        form1.T->stop();
-    }
-
     void HoverScoreCell(int col, int row) {
         TStringGrid& grid = *form3.SG_Score;
         const QPointF local = grid.CellRect(col, row).center() + grid.ClientOrigin();
@@ -40,10 +26,6 @@ class SideWindows : public ::testing::Test {
                           Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&grid, &event);
     }
-
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
 };
 
 } // namespace

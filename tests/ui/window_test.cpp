@@ -1,3 +1,5 @@
+#include "program_fixture.h"
+
 #include "ui/Image32.h"
 #include "ui/ProgressWindow.h"
 #include "ui/Unit1.h"
@@ -28,11 +30,6 @@
 #include <vector>
 
 namespace {
-/// Lets pending events (layout, resize, show) run.
-void Settle() {
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-}
 
 /// Everything about a run that a command could change.
 struct RunState {
@@ -65,24 +62,7 @@ std::vector<const TBot*> BotsOf(const TWorld& world) {
     return bots;
 }
 
-class MainWindowTest : public ::testing::Test {
-  protected:
-    MainWindowTest() : form2(form1), form3(form1, form1.World()) {
-        form1.SetSideWindows(form2, form3);
-        form1.show();
-        Settle();
-    }
-
-    /// "start", with the timer held so that the test decides when ticks happen.
-    void Start() {
-        form1.start1->trigger();
-        form1.T->stop();
-    }
-
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-};
+using MainWindowTest = ProgramFixture;
 } // namespace
 
 TEST_F(MainWindowTest, OpensIdleAtItsPlaceWithTheArenaSizedToTheView) {
