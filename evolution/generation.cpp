@@ -45,7 +45,8 @@ void NextGeneration(TWorld& world) {
         world.Bots.push_back(std::move(working[i]));
     }
     // From the last one backwards; each unlinks itself from the survivors as it goes.
-    for (std::size_t i = working.size(); i-- > SurvivorCount;) working[i].reset();
+    for (std::size_t i = working.size(); i-- > SurvivorCount;)
+        working[i].reset();
     working.clear();
 
     std::vector<TCrossing> crossings = BreedPairs(parents, world.Rng());
@@ -81,7 +82,8 @@ TCrossing Crossover(const TBot& a, const TBot& b, TRandom& rng) {
     TCrossing crossing;
     crossing.CrossPoint = PickCrossPoint(*a.Brain, rng);
     crossing.Weights.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) crossing.Weights[i] = i < crossing.CrossPoint ? wa[i] : wb[i];
+    for (int i = 0; i < n; ++i)
+        crossing.Weights[i] = i < crossing.CrossPoint ? wa[i] : wb[i];
     return crossing;
 }
 
@@ -91,8 +93,10 @@ int PickCrossPoint(const TNeuralNet& net, TRandom& rng) {
     const int j = layer == 0 ? 1 + rng.Random(neuronCount - 1) : rng.Random(neuronCount);
     int cut = 0;
     for (int l = 0; l < layer; ++l)
-        for (const TNeuron& neuron : net.Layers[l].Neurons) cut += neuron.InputCount;
-    for (int k = 0; k < j; ++k) cut += net.Layers[layer].Neurons[k].InputCount;
+        for (const TNeuron& neuron : net.Layers[l].Neurons)
+            cut += neuron.InputCount;
+    for (int k = 0; k < j; ++k)
+        cut += net.Layers[layer].Neurons[k].InputCount;
     return cut;
 }
 
@@ -118,7 +122,8 @@ FNumArray Mutate(const TCrossing& crossing, TRandom& rng) {
 }
 
 void ResetBots(TWorld& world) {
-    for (const auto& bot : world.Bots) bot->Reset();
+    for (const auto& bot : world.Bots)
+        bot->Reset();
 }
 
 bool IsValidCrossPoint(int cut) {

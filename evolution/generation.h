@@ -40,7 +40,8 @@ FNumArray Mutate(const TCrossing& crossing, TRandom& rng);
 void ResetBots(TWorld& world);
 /// Releases every item (first to last) and empties the list.
 template <typename T> void ClearList(std::vector<T>& list) {
-    for (auto& item : list) item = T{};
+    for (auto& item : list)
+        item = T{};
     list.clear();
 }
 

@@ -12,7 +12,9 @@ constexpr double ActivationResponse = 0.8;
 constexpr int MaxLayerWidth = 64;
 } // namespace
 
-TNeuralNet::TNeuralNet(TRandom& rng) { BuildLayers(rng); }
+TNeuralNet::TNeuralNet(TRandom& rng) {
+    BuildLayers(rng);
+}
 
 void TNeuralNet::AddLayer(int neurons, int inputsPerNeuron, TRandom& rng) {
     TNeuronLayer layer;
@@ -21,7 +23,8 @@ void TNeuralNet::AddLayer(int neurons, int inputsPerNeuron, TRandom& rng) {
         TNeuron neuron;
         neuron.InputCount = inputsPerNeuron + 1;
         // The span is set once Storage has stopped growing (BuildLayers).
-        for (int k = 0; k < neuron.InputCount; ++k) Storage.push_back(RandomWeight(rng));
+        for (int k = 0; k < neuron.InputCount; ++k)
+            Storage.push_back(RandomWeight(rng));
         layer.Neurons.push_back(neuron);
     }
     Layers.push_back(std::move(layer));
@@ -30,7 +33,8 @@ void TNeuralNet::AddLayer(int neurons, int inputsPerNeuron, TRandom& rng) {
 void TNeuralNet::BuildLayers(TRandom& rng) {
     if (HiddenLayerCount > 0) {
         AddLayer(NeuronsPerHidden, InputCount, rng);
-        for (int i = 1; i < HiddenLayerCount; ++i) AddLayer(NeuronsPerHidden, NeuronsPerHidden, rng);
+        for (int i = 1; i < HiddenLayerCount; ++i)
+            AddLayer(NeuronsPerHidden, NeuronsPerHidden, rng);
         AddLayer(OutputCount, NeuronsPerHidden, rng);
     } else {
         AddLayer(OutputCount, InputCount, rng);
@@ -46,14 +50,18 @@ void TNeuralNet::BuildLayers(TRandom& rng) {
     assert(offset == Storage.size());
 }
 
-FNumArray TNeuralNet::CollectWeights() const { return FNumArray(Storage.begin(), Storage.end()); }
+FNumArray TNeuralNet::CollectWeights() const {
+    return FNumArray(Storage.begin(), Storage.end());
+}
 
 void TNeuralNet::LoadWeights(const FNumArray& w) {
     const std::size_t n = std::min(w.size(), Storage.size());
     std::copy_n(w.begin(), n, Storage.begin());
 }
 
-double TNeuralNet::Squash(double a, double p) { return 1.0 / (1.0 + std::exp(-a / p)); }
+double TNeuralNet::Squash(double a, double p) {
+    return 1.0 / (1.0 + std::exp(-a / p));
+}
 
 double TNeuralNet::RandomWeight(TRandom& rng) {
     return static_cast<double>(rng.Random(10000) - 5000) / 10000.0;
@@ -73,7 +81,8 @@ bool TNeuralNet::Evaluate(const double* inputs, int count, double* out) const {
         for (const TNeuron& neuron : layer.Neurons) {
             const int n = neuron.InputCount;
             double sum = 0.0;
-            for (int k = 0; k < n - 1; ++k) sum = sum + w[k] * x[k];
+            for (int k = 0; k < n - 1; ++k)
+                sum = sum + w[k] * x[k];
             // The bias acts on a constant input of -1: a threshold subtracted from the sum.
             sum = sum + w[n - 1] * -1.0;
             *y++ = Squash(sum, ActivationResponse);

@@ -73,7 +73,8 @@ void TBot::Respawn() {
         Target->RemoveAttacker(*this);
         Target = nullptr;
     }
-    for (TBot* attacker : Attackers) attacker->ClearTarget();
+    for (TBot* attacker : Attackers)
+        attacker->ClearTarget();
     Attackers.clear();
 }
 

@@ -12,7 +12,9 @@ constexpr std::uint32_t BulletLifetime = 55;
 constexpr double HitRadius = 15;
 
 /// Ranking key: the score rounded to the nearest integer, halves to even.
-double RankKey(const TBot& bot) { return std::nearbyint(double(bot.Score)); }
+double RankKey(const TBot& bot) {
+    return std::nearbyint(double(bot.Score));
+}
 } // namespace
 
 TWorld::TWorld(std::uint32_t seed) : TWorld(std::make_unique<TRandom>(seed)) {}
@@ -73,9 +75,9 @@ void TWorld::MoveBullets() {
         TBullet& bullet = Bullets[i];
         bullet.Pos = VecAdd(bullet.Pos, VecScale(bullet.Dir, BulletSpeed));
         bullet.Age = bullet.Age + 1;
-        const bool spent = bullet.Age > BulletLifetime || BulletHit(bullet) ||
-                           bullet.Pos.X < 0 || bullet.Pos.Y < 0 ||
-                           bullet.Pos.X > ArenaWidth || bullet.Pos.Y > ArenaHeight;
+        const bool spent = bullet.Age > BulletLifetime || BulletHit(bullet) || bullet.Pos.X < 0 ||
+                           bullet.Pos.Y < 0 || bullet.Pos.X > ArenaWidth ||
+                           bullet.Pos.Y > ArenaHeight;
         if (!spent) {
             if (kept != i) Bullets[kept] = bullet;
             ++kept;
@@ -110,7 +112,8 @@ void TWorld::AwardHit(int shooterId) {
 }
 
 void TWorld::MoveBots() {
-    for (const auto& bot : Bots) bot->Think();
+    for (const auto& bot : Bots)
+        bot->Think();
 }
 
 void TWorld::SimulationStep() {
@@ -126,7 +129,8 @@ void TWorld::RankBots() {
                      });
     Observer().LayoutScoreGrid(*this);
     const std::size_t top = std::min<std::size_t>(TopCount, Bots.size());
-    for (std::size_t i = 0; i < top; ++i) TopIds[i] = Bots[i]->Id;
+    for (std::size_t i = 0; i < top; ++i)
+        TopIds[i] = Bots[i]->Id;
 }
 
 bool TWorld::IsTopBot(int id) const {

@@ -15,22 +15,22 @@ class TWorld;
 
 /// One bullet in flight.
 struct TBullet {
-    TVec Pos;               ///< position in arena pixels
-    TVec Dir;               ///< unit direction of flight, fixed at firing
-    int OwnerId = 0;        ///< Id of the bot that fired it
-    int Id = 0;             ///< unique among the bullets of a generation
-    std::uint32_t Age = 0;  ///< moves made so far
+    TVec Pos;              ///< position in arena pixels
+    TVec Dir;              ///< unit direction of flight, fixed at firing
+    int OwnerId = 0;       ///< Id of the bot that fired it
+    int Id = 0;            ///< unique among the bullets of a generation
+    std::uint32_t Age = 0; ///< moves made so far
 };
 
 /// What a generation left behind, taken at its end before the population is replaced.
 struct TGenerationRecord {
-    int Generation = 0;      ///< 1-based, as the window shows it
-    int Steps = 0;           ///< RoundTicks at the end (15,000 or a little more)
-    double BestScore = 0;    ///< highest Score of any bot
-    double MeanScore = 0;    ///< mean Score over all bots
+    int Generation = 0;       ///< 1-based, as the window shows it
+    int Steps = 0;            ///< RoundTicks at the end (15,000 or a little more)
+    double BestScore = 0;     ///< highest Score of any bot
+    double MeanScore = 0;     ///< mean Score over all bots
     double Top6MeanScore = 0; ///< mean Score of the six survivors (the first six of Bots)
-    int Hits = 0;            ///< bullets that hit a bot
-    int Respawns = 0;        ///< bots that lost their last hit point
+    int Hits = 0;             ///< bullets that hit a bot
+    int Respawns = 0;         ///< bots that lost their last hit point
 };
 
 /// The world's one-way calls out to whatever shows it. Every call defaults to nothing, so a
@@ -65,21 +65,21 @@ class TWorld {
     TWorld& operator=(const TWorld&) = delete;
 
     std::array<int, TopCount> TopIds{}; ///< Ids of the first six of Bots at the last RankBots
-    int NextBulletId = 0;  ///< Id of the next bullet; 0 at every StartRound
-    int NextBotId = 0;     ///< Id of the next bot built
-    int RoundTicks = 0;    ///< steps run in the current generation
-    int ArenaLeft = 0;     ///< always 0
-    int ArenaTop = 0;      ///< always 0
-    int ArenaWidth = 0;    ///< pixels
-    int ArenaHeight = 0;   ///< pixels
-    float ArenaDiagonal = 0; ///< pixels
+    int NextBulletId = 0;               ///< Id of the next bullet; 0 at every StartRound
+    int NextBotId = 0;                  ///< Id of the next bot built
+    int RoundTicks = 0;                 ///< steps run in the current generation
+    int ArenaLeft = 0;                  ///< always 0
+    int ArenaTop = 0;                   ///< always 0
+    int ArenaWidth = 0;                 ///< pixels
+    int ArenaHeight = 0;                ///< pixels
+    float ArenaDiagonal = 0;            ///< pixels
     /// Every bot, owned; after each RankBots in descending order of rounded score.
     std::vector<std::unique_ptr<TBot>> Bots;
     /// Every bullet in flight, in firing order.
     std::vector<TBullet> Bullets;
-    int Generation = 0;    ///< generation changes since the start; the window shows it + 1
-    int Hits = 0;          ///< hits in the current generation; 0 at every StartRound
-    int Respawns = 0;      ///< respawns in the current generation; 0 at every StartRound
+    int Generation = 0; ///< generation changes since the start; the window shows it + 1
+    int Hits = 0;       ///< hits in the current generation; 0 at every StartRound
+    int Respawns = 0;   ///< respawns in the current generation; 0 at every StartRound
     /// One record per finished generation, oldest first.
     std::vector<TGenerationRecord> History;
 

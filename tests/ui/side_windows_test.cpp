@@ -39,7 +39,8 @@ TEST_F(SideWindows, BeforeStartBothWindowsShowNoBots) {
     const TStringGrid& scores = *form3.SG_Score;
     ASSERT_EQ(scores.RowCount(), 5);
     for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 3; ++col) EXPECT_FALSE(scores.CellLook(col, row).TextDrawn);
+        for (int col = 0; col < 3; ++col)
+            EXPECT_FALSE(scores.CellLook(col, row).TextDrawn);
     const TStringGrid& genome = *form2.SG_Weights;
     ASSERT_EQ(genome.RowCount(), 1);
     ASSERT_EQ(genome.ColCount(), 2);

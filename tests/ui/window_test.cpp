@@ -291,7 +291,8 @@ TEST_F(MainWindowTest, SavedPopulationLoadsBackIntoAFreshWindowAndStartsItsRun) 
     QTemporaryDir dir;
     const QString path = dir.filePath("population.json");
     Start();
-    while (form1.World().Generation < 1) form1.World().AdvanceFrame(20);
+    while (form1.World().Generation < 1)
+        form1.World().AdvanceFrame(20);
     form1.T->stop();
     DialogScript script(form1);
     script.path = path;
@@ -359,12 +360,14 @@ TEST_F(MainWindowTest, TheProgressChartGainsOnePointPerSeriesAtEachGenerationCha
     Start();
     EXPECT_EQ(form1.Progress->PointCount(), 0);
     for (int generation = 1; generation <= 2; ++generation) {
-        while (form1.World().Generation < generation) form1.World().AdvanceFrame(20);
+        while (form1.World().Generation < generation)
+            form1.World().AdvanceFrame(20);
         for (const QLineSeries* series :
              {form1.Progress->BestSeries, form1.Progress->Top6Series, form1.Progress->MeanSeries})
             EXPECT_EQ(series->count(), generation);
         const TGenerationRecord& record = form1.World().History.back();
-        EXPECT_EQ(form1.Progress->BestSeries->at(generation - 1), QPointF(generation, record.BestScore));
+        EXPECT_EQ(form1.Progress->BestSeries->at(generation - 1),
+                  QPointF(generation, record.BestScore));
         EXPECT_EQ(form1.Progress->Top6Series->at(generation - 1).y(), record.Top6MeanScore);
         EXPECT_EQ(form1.Progress->MeanSeries->at(generation - 1).y(), record.MeanScore);
     }
