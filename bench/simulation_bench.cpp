@@ -2,6 +2,7 @@
 // given as bot-steps per second: one bot thinking once, or one network evaluated once.
 #include "numerics/random.h"
 #include "numerics/uANN.h"
+#include "numerics/vector_state.h"
 #include "sim/world.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,8 @@ void BM_SimulationStep(benchmark::State& state) {
     }
     std::int64_t steps = 0;
     for (auto _ : state) {
+        // As AdvanceFrame does: the drawing benchmarks run Qt in this process.
+        ClearVectorUpperState();
         world.SimulationStep();
         ++steps;
     }
@@ -83,6 +86,7 @@ class TFloor {
     }
     /// One generation's worth of evaluations; returns how many.
     std::int64_t Run() const {
+        ClearVectorUpperState();
         std::size_t k = 0;
         for (int step = 0; step < TWorld::GenerationLength; ++step)
             for (const auto& net : Nets) {

@@ -1,6 +1,7 @@
 #include "sim/world.h"
 
 #include "evolution/generation.h"
+#include "numerics/vector_state.h"
 
 #include <algorithm>
 #include <cassert>
@@ -151,6 +152,8 @@ int TWorld::AdvanceFrame(int speed, std::int64_t maxSteps) {
     const int steps = StepsPerFrame(speed);
     for (int i = 0; i < steps; ++i) {
         if (maxSteps >= 0 && i >= maxSteps) return i;
+        // The observer may have run library code that leaves the AVX state dirty.
+        ClearVectorUpperState();
         SimulationStep();
         RoundTicks = RoundTicks + 1;
         Observer().StepDone(*this);
