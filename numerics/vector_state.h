@@ -16,7 +16,7 @@ __attribute__((target("avx"))) inline void ZeroUpper() {
 /// Library code that uses AVX and returns without clearing them (some of what a GUI
 /// toolkit runs does, at start-up or while drawing) leaves every later non-AVX SSE
 /// instruction with a false dependency on those halves, which made the simulation ten
-/// times slower. The simulation calls this before its steps. It touches no value the
+/// times slower. The simulation calls this at the start of each frame. It touches no value the
 /// simulation holds, so results stay the same bit for bit.
 inline void ClearVectorUpperState() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -150,10 +150,11 @@ void TWorld::StartRound() {
 
 int TWorld::AdvanceFrame(int speed, std::int64_t maxSteps) {
     const int steps = StepsPerFrame(speed);
+    // The windows' drawing and event handling since the last frame may have left the AVX
+    // state dirty.
+    ClearVectorUpperState();
     for (int i = 0; i < steps; ++i) {
         if (maxSteps >= 0 && i >= maxSteps) return i;
-        // The observer may have run library code that leaves the AVX state dirty.
-        ClearVectorUpperState();
         SimulationStep();
         RoundTicks = RoundTicks + 1;
         Observer().StepDone(*this);
