@@ -1,28 +1,31 @@
 // The cost of drawing the arena against its floor, a plain clear of the bitmap, and of a
 // whole frame at the top speed: 400 steps and the drawing.
-#include "render/arena.h"
+#include "render/arena_drawing.h"
 #include "render/bitmap.h"
-#include "sim/world.h"
+#include "run/run.h"
 
 #include <benchmark/benchmark.h>
 
 #ifdef FRAYMIND_BENCH_QT
-#include "ui/QtText.h"
+#include "common/qt_text_renderer.h"
 
 #include <QGuiApplication>
 #endif
 
 namespace {
 
+using namespace fraymind;
+
 constexpr std::uint32_t Seed = 11;
-constexpr int ArenaWidth = 796; // the arena view's designed size
-constexpr int ArenaHeight = 695;
+const RunSettings Defaults; // the arena of the window's designed view
+const int ArenaWidth = Defaults.Arena.Width;
+const int ArenaHeight = Defaults.Arena.Height;
 constexpr int TopSpeed = 20;
 constexpr int Bullets = 20;
 
 /// Labels are drawn with Qt where the benchmark has it, as in the program; without it the
 /// bitmap's text hook does nothing.
-void AttachText(TBitmap32& bitmap) {
+void AttachText(Bitmap32& bitmap) {
 #ifdef FRAYMIND_BENCH_QT
     // Qt's fonts need a GUI application; it lives until the process ends.
     static int argc = 3;
@@ -31,7 +34,7 @@ void AttachText(TBitmap32& bitmap) {
     static char arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     static QGuiApplication* app = new QGuiApplication(argc, argv);
-    static TQtTextRenderer text;
+    static QtTextRenderer text;
     (void)app;
     bitmap.SetTextRenderer(&text);
 #else
@@ -39,24 +42,24 @@ void AttachText(TBitmap32& bitmap) {
 #endif
 }
 
-/// A world in the middle of its first generation, with 20 bots and exactly 20 bullets.
-void FillArena(TWorld& world) {
-    world.SetArenaSize(ArenaWidth, ArenaHeight);
-    world.StartRun();
+/// A run in the middle of its first generation, with 20 bots and exactly 20 bullets.
+void FillArena(Run& run) {
+    run.Start();
     for (int i = 0; i < 400; ++i)
-        world.AdvanceFrame(1);
+        run.AdvanceFrame(1);
+    World& world = run.GetWorld();
     while (static_cast<int>(world.Bullets.size()) > Bullets)
         world.Bullets.pop_back();
     for (int i = static_cast<int>(world.Bullets.size()); i < Bullets; ++i) {
-        TBullet bullet;
-        bullet.Pos = Vec(static_cast<float>(40 + 35 * i), static_cast<float>(30 + 31 * i));
-        bullet.Dir = VecNormalize(Vec(1, static_cast<float>(i % 5) - 2));
+        Bullet bullet;
+        bullet.Position = Vec2{static_cast<float>(40 + 35 * i), static_cast<float>(30 + 31 * i)};
+        bullet.Direction = Normalize(Vec2{1, static_cast<float>(i % 5) - 2});
         world.Bullets.push_back(bullet);
     }
 }
 
 void BM_ClearBitmap(benchmark::State& state) {
-    TBitmap32 bitmap(ArenaWidth, ArenaHeight);
+    Bitmap32 bitmap(ArenaWidth, ArenaHeight);
     for (auto _ : state) {
         bitmap.Clear(arena_colors::Background);
         benchmark::DoNotOptimize(bitmap.Bits());
@@ -67,12 +70,12 @@ BENCHMARK(BM_ClearBitmap);
 
 /// One DrawArena of 20 bots and 20 bullets; arg 1 with the labels, 0 without text.
 void BM_DrawArena(benchmark::State& state) {
-    TWorld world(Seed);
-    FillArena(world);
-    TBitmap32 bitmap(ArenaWidth, ArenaHeight);
+    Run run(Defaults, Seed);
+    FillArena(run);
+    Bitmap32 bitmap(ArenaWidth, ArenaHeight);
     if (state.range(0) != 0) AttachText(bitmap);
     for (auto _ : state) {
-        DrawArena(world, bitmap, -1);
+        DrawArena(run.GetWorld(), bitmap, -1);
         benchmark::DoNotOptimize(bitmap.Bits());
         benchmark::ClobberMemory();
     }
@@ -80,29 +83,29 @@ void BM_DrawArena(benchmark::State& state) {
 BENCHMARK(BM_DrawArena)->Arg(0)->Arg(1);
 
 /// Draws the arena at the end of each frame, as the main window does.
-class TDrawingObserver final : public IWorldObserver {
+class DrawingListener final : public RunListener {
   public:
-    explicit TDrawingObserver(TBitmap32& bitmap) : Bitmap(bitmap) {}
-    void DrawArena(const TWorld& world) override { ::DrawArena(world, Bitmap, -1); }
+    explicit DrawingListener(Bitmap32& bitmap) : Picture(bitmap) {}
+    void FrameDone(const Run& run) override { DrawArena(run.GetWorld(), Picture, -1); }
 
   private:
-    TBitmap32& Bitmap;
+    Bitmap32& Picture;
 };
 
 /// One timer tick at slider position 20: 400 steps and the drawing, generation changes
 /// included when they fall due.
 void BM_FrameAtTopSpeed(benchmark::State& state) {
-    TWorld world(Seed);
-    TBitmap32 bitmap(ArenaWidth, ArenaHeight);
+    Run run(Defaults, Seed);
+    Bitmap32 bitmap(ArenaWidth, ArenaHeight);
     AttachText(bitmap);
-    TDrawingObserver observer(bitmap);
-    world.SetObserver(&observer);
-    FillArena(world);
+    DrawingListener listener(bitmap);
+    run.AddListener(listener);
+    FillArena(run);
     for (auto _ : state) {
-        world.AdvanceFrame(TopSpeed);
+        run.AdvanceFrame(TopSpeed);
         benchmark::DoNotOptimize(bitmap.Bits());
     }
-    world.SetObserver(nullptr);
+    run.RemoveListener(listener);
 }
 BENCHMARK(BM_FrameAtTopSpeed)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,9 @@
 // The cost of the simulation against its floor, the networks alone. Every figure is also
 // given as bot-steps per second: one bot thinking once, or one network evaluated once.
+#include "numerics/neural_network.h"
 #include "numerics/random.h"
-#include "numerics/uANN.h"
 #include "numerics/vector_state.h"
-#include "sim/world.h"
+#include "run/run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +14,11 @@
 
 namespace {
 
+using namespace fraymind;
+
 constexpr std::uint32_t Seed = 7;
-constexpr int ArenaWidth = 796;
-constexpr int ArenaHeight = 695;
-constexpr int Bots = TWorld::PopulationSize;
+const RunSettings Defaults;
+const int Bots = Defaults.Evolution.PopulationSize;
 // At slider position 10 a frame runs 100 steps, so a generation is exactly 15,000 steps.
 constexpr int GenerationSpeed = 10;
 // Far enough into a generation that every bot has a target and bullets fly.
@@ -30,21 +31,19 @@ void SetBotSteps(benchmark::State& state, std::int64_t botSteps) {
 
 /// One SimulationStep of 20 bots in the middle of a generation.
 void BM_SimulationStep(benchmark::State& state) {
-    TWorld world(Seed);
-    world.SetArenaSize(ArenaWidth, ArenaHeight);
-    world.StartRun();
-    for (int i = 0; i < WarmUpSteps; ++i) {
-        world.SimulationStep();
-        world.RoundTicks = world.RoundTicks + 1;
-    }
+    Run run(Defaults, Seed);
+    run.Start();
+    World& world = run.GetWorld();
+    for (int i = 0; i < WarmUpSteps; ++i)
+        world.Step();
     std::int64_t steps = 0;
     // As AdvanceFrame does: the drawing benchmarks run Qt in this process.
     ClearVectorUpperState();
     for (auto _ : state) {
-        world.SimulationStep();
+        world.Step();
         ++steps;
     }
-    benchmark::DoNotOptimize(world.Bots.front()->Pos);
+    benchmark::DoNotOptimize(world.Bots.front()->Position);
     SetBotSteps(state, steps * Bots);
 }
 BENCHMARK(BM_SimulationStep);
@@ -52,13 +51,12 @@ BENCHMARK(BM_SimulationStep);
 /// Runs one generation from the start command through the generation change; returns the
 /// steps run.
 std::int64_t RunGeneration() {
-    TWorld world(Seed);
-    world.SetArenaSize(ArenaWidth, ArenaHeight);
-    world.StartRun();
+    Run run(Defaults, Seed);
+    run.Start();
     std::int64_t steps = 0;
-    while (world.Generation == 0)
-        steps += world.AdvanceFrame(GenerationSpeed);
-    benchmark::DoNotOptimize(world.Bots.front()->Score);
+    while (run.Generation() == 0)
+        steps += run.AdvanceFrame(GenerationSpeed);
+    benchmark::DoNotOptimize(run.GetWorld().Bots.front()->Score);
     return steps;
 }
 
@@ -78,9 +76,9 @@ BENCHMARK(BM_Generation)->Unit(benchmark::kMillisecond);
 class TFloor {
   public:
     TFloor() {
-        TRandom rng(Seed);
+        Random rng(Seed);
         for (int i = 0; i < Bots; ++i)
-            Nets.push_back(std::make_unique<TNeuralNet>(rng));
+            Nets.push_back(std::make_unique<NeuralNetwork>(Defaults.World.Network, rng));
         for (double& x : Inputs)
             x = rng.Real() * 2.0 - 1.0;
     }
@@ -88,18 +86,19 @@ class TFloor {
     std::int64_t Run() const {
         ClearVectorUpperState();
         std::size_t k = 0;
-        for (int step = 0; step < TWorld::GenerationLength; ++step)
+        const int steps = Defaults.Evolution.GenerationSteps;
+        for (int step = 0; step < steps; ++step)
             for (const auto& net : Nets) {
                 double out[2];
-                net->Evaluate(&Inputs[k], 2, out);
+                net->Evaluate(std::span<const double>(&Inputs[k], 2), out);
                 benchmark::DoNotOptimize(out);
                 k = (k + 2) % Inputs.size();
             }
-        return std::int64_t{TWorld::GenerationLength} * Bots;
+        return std::int64_t{steps} * Bots;
     }
 
   private:
-    std::vector<std::unique_ptr<TNeuralNet>> Nets;
+    std::vector<std::unique_ptr<NeuralNetwork>> Nets;
     std::array<double, 2 * 1024> Inputs{};
 };
 

@@ -1,18 +1,23 @@
 // fraymind-sim: evolves a population headless, from the terminal.
 #include "cli/options.h"
 #include "cli/runner.h"
-#include "formats/population.h"
+#include "formats/population_file.h"
+#include "run/run.h"
 #ifdef FRAYMIND_PNG
 #include "cli/png.h"
 #endif
-#include "sim/world.h"
+#include "common/clock_seed.h"
 
-#include <chrono>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
+using namespace fraymind;
+
+/// Each line of text as "fraymind-sim: LINE" on standard error, then where to find help.
 void PrintErrors(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -23,29 +28,37 @@ void PrintErrors(const std::string& text) {
     std::fputs("Run 'fraymind-sim --help' to see the options.\n", stderr);
 }
 
-/// A seed when none was given: the clock's nanoseconds, folded to 32 bits.
-std::uint32_t ClockSeed() {
-    const auto ticks =
-        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    return static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+/// Prefixes a refusal with the option it came from.
+Result<void> WithOption(const char* option, Result<void> result) {
+    if (result) return result;
+    return Fail(std::string(option) + ": " + result.Error());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const TParseResult parsed = ParseCommandLine(argc, argv);
-    if (!parsed.Run) {
-        std::fputs(parsed.Out.c_str(), stdout);
-        if (!parsed.Err.empty()) PrintErrors(parsed.Err);
-        return parsed.ExitCode;
+    Result<CommandLine> command = ParseCommandLine(argc, argv);
+    if (!command) {
+        PrintErrors(command.Error());
+        return ExitBadInput;
     }
-    const TRunOptions& options = parsed.Options;
-    std::vector<std::string> errors = ValidateOptions(options);
+    if (command->PrintOnly) {
+        std::fputs(command->Text.c_str(), stdout);
+        return ExitOk;
+    }
+    const RunOptions& options = command->Options;
+    const RunSettings settings = SettingsFor(options);
+
+    std::vector<std::string> errors;
+    if (Result<void> valid = ValidateOptions(options); !valid) errors.push_back(valid.Error());
     // The population is read and checked whole before any file is created.
-    TPopulationRead loaded;
+    std::optional<Population> loaded;
     if (!options.LoadPath.empty()) {
-        loaded = ReadPopulationFile(options.LoadPath);
-        if (!loaded.Population) errors.push_back("--load: " + loaded.Error);
+        Result<Population> read = ReadPopulationFile(options.LoadPath, settings);
+        if (read)
+            loaded = std::move(*read);
+        else
+            errors.push_back("--load: " + read.Error());
     }
 #ifndef FRAYMIND_PNG
     if (!options.PngPath.empty())
@@ -63,24 +76,21 @@ int main(int argc, char** argv) {
     const std::uint32_t seed = options.Seed.value_or(ClockSeed());
     if (!options.Seed) std::fprintf(stderr, "seed: %u\n", seed);
 
-    TRunHooks hooks;
-    if (loaded.Population)
-        hooks.Start = [&](TWorld& world) { ApplyPopulation(world, *loaded.Population); };
-    if (!options.SavePath.empty())
-        hooks.Finish = [&](TWorld& world) {
-            const std::string error = SavePopulationFile(world, options.SavePath);
-            return error.empty() ? error : "--save: " + error;
-        };
+    RunHooks hooks;
+    if (loaded) hooks.Start = [&](Run& run) { run.Load(*loaded); };
+    hooks.Finish = [&](Run& run) -> Result<void> {
+        if (!options.SavePath.empty())
+            if (Result<void> saved =
+                    WithOption("--save", SavePopulationFile(run, options.SavePath));
+                !saved)
+                return saved;
 #ifdef FRAYMIND_PNG
-    if (!options.PngPath.empty())
-        hooks.Finish = [&, save = hooks.Finish](TWorld& world) {
-            if (save)
-                if (std::string error = save(world); !error.empty()) return error;
-            const std::string error = WriteArenaPng(world, options.PngPath);
-            return error.empty() ? error : "--png: " + error;
-        };
+        if (!options.PngPath.empty())
+            return WithOption("--png", WriteArenaPng(run.GetWorld(), options.PngPath));
 #endif
-    const TRunReport report =
+        return Success();
+    };
+    const RunReport report =
         RunSimulation(options, seed, hooks, stderr, ::isatty(STDERR_FILENO) == 1);
     if (!report.Error.empty()) std::fprintf(stderr, "fraymind-sim: %s\n", report.Error.c_str());
     std::fprintf(stderr, "fraymind-sim: %s\n", FormatSummary(report, seed).c_str());

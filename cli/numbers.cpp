@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace fraymind {
+
 namespace {
 // %.17g of a double needs at most 24 characters ("-1.2345678901234567e-308").
 constexpr std::size_t NumberRoom = 32;
@@ -34,3 +36,5 @@ void AppendInt(std::string& out, std::int64_t value) {
     const auto result = std::to_chars(buffer, buffer + NumberRoom, value);
     out.append(buffer, result.ptr);
 }
+
+} // namespace fraymind

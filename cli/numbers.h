@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string>
 
+namespace fraymind {
+
 /// A Single: 9 significant digits, enough to read back the same float. Infinities and NaN,
 /// which JSON cannot hold, are written as null.
 void AppendSingle(std::string& out, float value);
 /// A Double: 17 significant digits, enough to read back the same double; null as above.
 void AppendDouble(std::string& out, double value);
 void AppendInt(std::string& out, std::int64_t value);
+
+} // namespace fraymind

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "run/settings.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -10,109 +12,189 @@
 #include <limits>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
+
+namespace fraymind {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// One option's raw values as CLI11 collected them: every occurrence, values unchecked.
-struct TRawOption {
-    std::string Name;
-    std::vector<std::string> Values;
-    CLI::Option* Option = nullptr;
-};
-
 std::string Quoted(const std::string& s) {
     return "'" + s + "'";
 }
 
-/// The single value of an option given once with a value; otherwise a message.
-std::optional<std::string> SingleValue(const TRawOption& raw, const std::string& expected,
-                                       std::vector<std::string>& errors) {
-    if (raw.Option->count() > 1) {
-        errors.push_back(raw.Name + ": given more than once; expected " + expected + " once");
-        return std::nullopt;
-    }
-    if (raw.Values.empty() || raw.Values.front().empty()) {
-        errors.push_back(raw.Name + ": missing value; expected " + expected);
-        return std::nullopt;
-    }
-    // "--seed --steps 5" must not read "--steps" as the seed.
-    if (raw.Values.front().starts_with("--")) {
-        errors.push_back(raw.Name + ": missing value before " + Quoted(raw.Values.front()) +
-                         "; expected " + expected);
-        return std::nullopt;
-    }
-    return raw.Values.front();
+std::string WholeRange(std::int64_t low, std::int64_t high) {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
 }
 
-/// A whole decimal number in [low, high], the whole text and nothing else (no sign "+",
-/// no spaces, no fraction).
-std::optional<std::int64_t> ParseWhole(const std::string& option, const std::string& text,
-                                       std::int64_t low, std::int64_t high,
-                                       std::vector<std::string>& errors) {
-    const std::string range =
-        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+/// A whole decimal number in [low, high], the whole text and nothing else (no sign "+", no
+/// spaces, no fraction).
+Result<std::int64_t> ParseWhole(const std::string& option, const std::string& text,
+                                std::int64_t low, std::int64_t high) {
+    const std::string range = WholeRange(low, high);
     std::int64_t value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
     const auto [end, ec] = std::from_chars(first, last, value);
     const bool digitsOnly =
         end == last && text.find_first_not_of("-0123456789") == std::string::npos;
-    if (ec == std::errc::result_out_of_range && digitsOnly) {
-        errors.push_back(option + ": " + text + " is out of range; expected " + range);
-        return std::nullopt;
-    }
-    if (ec != std::errc{} || end != last) {
-        errors.push_back(option + ": " + Quoted(text) + " is not a whole number; expected " +
-                         range);
-        return std::nullopt;
-    }
-    if (value < low || value > high) {
-        errors.push_back(option + ": " + text + " is out of range; expected " + range);
-        return std::nullopt;
-    }
+    if (ec == std::errc::result_out_of_range && digitsOnly)
+        return Fail(option + ": " + text + " is out of range; expected " + range);
+    if (ec != std::errc{} || end != last)
+        return Fail(option + ": " + Quoted(text) + " is not a whole number; expected " + range);
+    if (value < low || value > high)
+        return Fail(option + ": " + text + " is out of range; expected " + range);
     return value;
 }
 
 /// "WxH" with both sides whole numbers in the arena range.
-bool ParseArena(const std::string& text, TRunOptions& options, std::vector<std::string>& errors) {
+Result<void> ParseArena(const std::string& text, RunOptions& options) {
     const std::string expected = "WIDTHxHEIGHT, each a whole number from " +
                                  std::to_string(MinArenaSide) + " to " +
                                  std::to_string(MaxArenaSide) + ", e.g. 796x695";
     const auto x = text.find('x');
     if (x == std::string::npos || x == 0 || x + 1 == text.size() ||
         text.find_first_not_of("0123456789x") != std::string::npos ||
-        text.find('x', x + 1) != std::string::npos) {
-        errors.push_back("--arena: " + Quoted(text) + " is not a size; expected " + expected);
-        return false;
-    }
-    const auto side = [&](const std::string& digits, int& out) {
+        text.find('x', x + 1) != std::string::npos)
+        return Fail("--arena: " + Quoted(text) + " is not a size; expected " + expected);
+    const auto side = [&](const std::string& digits) -> std::optional<int> {
         std::int64_t value = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (ec != std::errc{} || value < MinArenaSide || value > MaxArenaSide) return false;
-        out = static_cast<int>(value);
-        return true;
+        if (ec != std::errc{} || value < MinArenaSide || value > MaxArenaSide) return {};
+        return static_cast<int>(value);
     };
-    int width = 0;
-    int height = 0;
-    if (!side(text.substr(0, x), width) || !side(text.substr(x + 1), height)) {
-        errors.push_back("--arena: " + text + " is out of range; expected " + expected);
-        return false;
-    }
+    const std::optional<int> width = side(text.substr(0, x));
+    const std::optional<int> height = side(text.substr(x + 1));
+    if (!width || !height)
+        return Fail("--arena: " + text + " is out of range; expected " + expected);
     options.ArenaWidth = width;
     options.ArenaHeight = height;
-    return true;
+    return Success();
 }
 
-std::string Usage(const CLI::App& app) {
-    return app.help();
+/// An option whose value is a whole number in [low, high], stored by store.
+OptionSpec WholeOption(std::string name, std::string valueName, std::string help,
+                       std::string expected, std::int64_t low, std::int64_t high,
+                       std::function<void(RunOptions&, std::int64_t)> store) {
+    OptionSpec spec;
+    spec.Name = name;
+    spec.ValueName = std::move(valueName);
+    spec.Help = std::move(help);
+    spec.Expected = std::move(expected);
+    spec.Parse = [name, low, high, store](const std::string& text, RunOptions& options) {
+        Result<std::int64_t> value = ParseWhole(name, text, low, high);
+        if (!value) return Result<void>(Fail(value.Error()));
+        store(options, *value);
+        return Success();
+    };
+    return spec;
+}
+
+/// An option naming a file, kept in path; output files are checked before the run.
+OptionSpec FileOption(std::string name, std::string help, std::string RunOptions::*path,
+                      bool output) {
+    OptionSpec spec;
+    spec.Name = std::move(name);
+    spec.ValueName = "FILE";
+    spec.Help = std::move(help);
+    spec.Expected = "a file name";
+    spec.Parse = [path](const std::string& text, RunOptions& options) {
+        options.*path = text;
+        return Success();
+    };
+    (output ? spec.OutputPath : spec.InputPath) = path;
+    return spec;
+}
+
+std::vector<OptionSpec> BuildOptions() {
+    const RunSettings defaults;
+    const std::string arena =
+        std::to_string(defaults.Arena.Width) + "x" + std::to_string(defaults.Arena.Height);
+    const std::int64_t maxSeed = std::numeric_limits<std::uint32_t>::max();
+    std::vector<OptionSpec> table;
+    table.push_back(
+        WholeOption("--seed", "N",
+                    "Seed of the random generator, 0 to " + std::to_string(maxSeed) +
+                        " (default: taken from the clock and printed on standard error)",
+                    WholeRange(0, maxSeed), 0, maxSeed,
+                    [](RunOptions& o, std::int64_t v) { o.Seed = static_cast<std::uint32_t>(v); }));
+    table.push_back(
+        WholeOption("--generations", "N", "Stop after N generation changes, N >= 1",
+                    "a count of 1 or more", 1, std::numeric_limits<int>::max(),
+                    [](RunOptions& o, std::int64_t v) { o.Generations = static_cast<int>(v); }));
+    table.push_back(
+        WholeOption("--steps", "N",
+                    "Stop after N simulation steps in all, N >= 1 (also in the middle of a frame)",
+                    "a count of 1 or more", 1, std::numeric_limits<std::int64_t>::max(),
+                    [](RunOptions& o, std::int64_t v) { o.Steps = v; }));
+    table.push_back(WholeOption(
+        "--speed", "P",
+        "Speed slider position, " + std::to_string(MinSpeed) + " to " + std::to_string(MaxSpeed) +
+            ": P*P steps a frame, one at 0 (default " + std::to_string(RunOptions{}.Speed) + ")",
+        WholeRange(MinSpeed, MaxSpeed), MinSpeed, MaxSpeed,
+        [](RunOptions& o, std::int64_t v) { o.Speed = static_cast<int>(v); }));
+    OptionSpec arenaOption;
+    arenaOption.Name = "--arena";
+    arenaOption.ValueName = "WxH";
+    arenaOption.Help = "Arena size in pixels, each side " + std::to_string(MinArenaSide) + " to " +
+                       std::to_string(MaxArenaSide) + " (default " + arena + ")";
+    arenaOption.Expected = "a size WIDTHxHEIGHT";
+    arenaOption.Parse = ParseArena;
+    table.push_back(std::move(arenaOption));
+    table.push_back(FileOption("--trace", "Write a JSON Lines trace of the run to FILE",
+                               &RunOptions::TracePath, true));
+    table.push_back(FileOption("--stats", "Write one CSV row per finished generation to FILE",
+                               &RunOptions::StatsPath, true));
+    table.push_back(FileOption("--load",
+                               "Start from the population saved in FILE instead of " +
+                                   std::to_string(defaults.Evolution.PopulationSize) + " new bots",
+                               &RunOptions::LoadPath, false));
+    table.push_back(FileOption("--save", "Write the population to FILE when the run stops",
+                               &RunOptions::SavePath, true));
+    table.back().MayReplaceInput = true;
+    table.push_back(FileOption("--png",
+                               "Draw the arena as the run leaves it into FILE as a PNG picture",
+                               &RunOptions::PngPath, true));
+    return table;
+}
+
+/// Every occurrence of one option as CLI11 collected it, values unchecked.
+struct Collected {
+    const OptionSpec* Spec = nullptr;
+    std::vector<std::string> Values;
+    CLI::Option* Option = nullptr;
+};
+
+/// The single value of an option given once with a value.
+Result<std::string> SingleValue(const Collected& raw) {
+    const OptionSpec& spec = *raw.Spec;
+    if (raw.Option->count() > 1)
+        return Fail(spec.Name + ": given more than once; expected " + spec.Expected + " once");
+    if (raw.Values.empty() || raw.Values.front().empty())
+        return Fail(spec.Name + ": missing value; expected " + spec.Expected);
+    // "--seed --steps 5" must not read "--steps" as the seed.
+    if (raw.Values.front().starts_with("--"))
+        return Fail(spec.Name + ": missing value before " + Quoted(raw.Values.front()) +
+                    "; expected " + spec.Expected);
+    return raw.Values.front();
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
 }
 
 } // namespace
 
-TParseResult ParseCommandLine(int argc, const char* const* argv) {
-    TParseResult result;
+std::span<const OptionSpec> Options() {
+    static const std::vector<OptionSpec> table = BuildOptions();
+    return table;
+}
+
+Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app("Runs Fraymind's arena simulation and evolution without a window.\n"
                  "Without --generations and --steps it runs one generation.",
                  "fraymind-sim");
@@ -123,51 +205,31 @@ TParseResult ParseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag("--help", "Print this help and exit");
 
     // A deque keeps every slot in place as options are added: CLI11 holds on to Values.
-    std::deque<TRawOption> raw;
-    const auto add = [&](const char* name, const char* type, const std::string& description) {
-        raw.push_back(TRawOption{name, {}, nullptr});
-        TRawOption& slot = raw.back();
+    std::deque<Collected> collected;
+    for (const OptionSpec& spec : Options()) {
+        Collected& slot = collected.emplace_back();
+        slot.Spec = &spec;
         // Up to one value per occurrence, every occurrence kept: a missing value or a
         // repeated option is reported by SingleValue rather than in CLI11's wording.
-        slot.Option = app.add_option(name, slot.Values, description)
-                          ->type_name(type)
+        slot.Option = app.add_option(spec.Name, slot.Values, spec.Help)
+                          ->type_name(spec.ValueName)
                           ->expected(0, 1)
                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        return &slot;
-    };
-    const std::string seedRange = "0 to 4294967295";
-    TRawOption* seed = add("--seed", "N",
-                           "Seed of the random generator, " + seedRange +
-                               " (default: taken from the clock and printed on standard error)");
-    TRawOption* generations = add("--generations", "N", "Stop after N generation changes, N >= 1");
-    TRawOption* steps = add("--steps", "N",
-                            "Stop after N simulation steps in all, N >= 1 (also in the middle "
-                            "of a frame)");
-    TRawOption* speed = add("--speed", "P",
-                            "Speed slider position, 0 to 20: P*P steps a frame, one at 0 "
-                            "(default 20)");
-    TRawOption* arena =
-        add("--arena", "WxH", "Arena size in pixels, each side 30 to 16384 (default 796x695)");
-    TRawOption* trace = add("--trace", "FILE", "Write a JSON Lines trace of the run to FILE");
-    TRawOption* stats = add("--stats", "FILE", "Write one CSV row per finished generation to FILE");
-    TRawOption* load =
-        add("--load", "FILE", "Start from the population saved in FILE instead of 20 new bots");
-    TRawOption* save = add("--save", "FILE", "Write the population to FILE when the run stops");
-    TRawOption* png =
-        add("--png", "FILE", "Draw the arena as the run leaves it into FILE as a PNG picture");
+    }
 
+    CommandLine command;
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        result.Out = Usage(app);
-        return result;
+        command.PrintOnly = true;
+        command.Text = app.help();
+        return command;
     } catch (const CLI::CallForVersion& e) {
-        result.Out = std::string(e.what()) + "\n";
-        return result;
+        command.PrintOnly = true;
+        command.Text = std::string(e.what()) + "\n";
+        return command;
     } catch (const CLI::ParseError& e) {
-        result.ExitCode = ExitBadInput;
-        result.Err = e.what();
-        return result;
+        return Fail(e.what());
     }
 
     std::vector<std::string> errors;
@@ -180,73 +242,42 @@ TParseResult ParseCommandLine(int argc, const char* const* argv) {
             errors.push_back("unexpected argument " + Quoted(first) +
                              "; fraymind-sim takes options only");
     }
-
-    TRunOptions& o = result.Options;
-    if (seed->Option->count() > 0)
-        if (const auto text = SingleValue(*seed, "a whole number from " + seedRange, errors))
-            if (const auto v = ParseWhole("--seed", *text, 0, 4294967295LL, errors))
-                o.Seed = static_cast<std::uint32_t>(*v);
-    if (generations->Option->count() > 0)
-        if (const auto text = SingleValue(*generations, "a count of 1 or more", errors))
-            if (const auto v =
-                    ParseWhole("--generations", *text, 1, std::numeric_limits<int>::max(), errors))
-                o.Generations = static_cast<int>(*v);
-    if (steps->Option->count() > 0)
-        if (const auto text = SingleValue(*steps, "a count of 1 or more", errors))
-            if (const auto v = ParseWhole("--steps", *text, 1,
-                                          std::numeric_limits<std::int64_t>::max(), errors))
-                o.Steps = *v;
-    if (speed->Option->count() > 0)
-        if (const auto text = SingleValue(*speed, "a whole number from 0 to 20", errors))
-            if (const auto v = ParseWhole("--speed", *text, MinSpeed, MaxSpeed, errors))
-                o.Speed = static_cast<int>(*v);
-    if (arena->Option->count() > 0)
-        if (const auto text = SingleValue(*arena, "a size WIDTHxHEIGHT", errors))
-            ParseArena(*text, o, errors);
-    if (trace->Option->count() > 0)
-        if (const auto text = SingleValue(*trace, "a file name", errors)) o.TracePath = *text;
-    if (stats->Option->count() > 0)
-        if (const auto text = SingleValue(*stats, "a file name", errors)) o.StatsPath = *text;
-    if (load->Option->count() > 0)
-        if (const auto text = SingleValue(*load, "a file name", errors)) o.LoadPath = *text;
-    if (save->Option->count() > 0)
-        if (const auto text = SingleValue(*save, "a file name", errors)) o.SavePath = *text;
-    if (png->Option->count() > 0)
-        if (const auto text = SingleValue(*png, "a file name", errors)) o.PngPath = *text;
-
-    if (!errors.empty()) {
-        result.ExitCode = ExitBadInput;
-        for (const auto& e : errors)
-            result.Err += e + "\n";
-        result.Err.pop_back();
-        return result;
+    for (const Collected& raw : collected) {
+        if (raw.Option->count() == 0) continue;
+        Result<std::string> value = SingleValue(raw);
+        if (!value) {
+            errors.push_back(value.Error());
+            continue;
+        }
+        if (Result<void> parsed = raw.Spec->Parse(*value, command.Options); !parsed)
+            errors.push_back(parsed.Error());
     }
-    result.Run = true;
-    return result;
+    if (!errors.empty()) return Fail(JoinLines(errors));
+    return command;
 }
 
-std::optional<std::string> CheckOutputFile(const std::string& option, const std::string& path) {
+Result<void> CheckOutputFile(const std::string& option, const std::string& path) {
     const std::string prefix = option + ": cannot write " + Quoted(path) + ": ";
     std::error_code ec;
     const fs::path target(path);
     const fs::file_status status = fs::status(target, ec);
-    if (fs::is_directory(status)) return prefix + "it is a folder; expected a file name";
+    if (fs::is_directory(status)) return Fail(prefix + "it is a folder; expected a file name");
     if (fs::exists(status)) {
         if (::access(path.c_str(), W_OK) != 0)
-            return prefix + "the file is not writable (" + std::strerror(errno) + ")";
-        return std::nullopt;
+            return Fail(prefix + "the file is not writable (" + std::strerror(errno) + ")");
+        return Success();
     }
     fs::path parent = target.parent_path();
     if (parent.empty()) parent = ".";
     const fs::file_status parentStatus = fs::status(parent, ec);
     if (!fs::exists(parentStatus))
-        return prefix + "the folder " + Quoted(parent.string()) + " does not exist";
+        return Fail(prefix + "the folder " + Quoted(parent.string()) + " does not exist");
     if (!fs::is_directory(parentStatus))
-        return prefix + Quoted(parent.string()) + " is not a folder";
+        return Fail(prefix + Quoted(parent.string()) + " is not a folder");
     if (::access(parent.c_str(), W_OK | X_OK) != 0)
-        return prefix + "the folder " + Quoted(parent.string()) + " is not writable (" +
-               std::strerror(errno) + ")";
-    return std::nullopt;
+        return Fail(prefix + "the folder " + Quoted(parent.string()) + " is not writable (" +
+                    std::strerror(errno) + ")");
+    return Success();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -260,32 +291,43 @@ bool SameFile(const std::string& a, const std::string& b) {
     return ca == cb;
 }
 
-std::vector<std::string> ValidateOptions(const TRunOptions& options) {
-    std::vector<std::string> errors;
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--trace", &options.TracePath},
-        {"--stats", &options.StatsPath},
-        {"--save", &options.SavePath},
-        {"--png", &options.PngPath},
+Result<void> ValidateOptions(const RunOptions& options) {
+    struct Named {
+        const OptionSpec* Spec;
+        const std::string* Path;
     };
-    for (const auto& [option, path] : outputs)
-        if (!path->empty())
-            if (auto error = CheckOutputFile(option, *path)) errors.push_back(std::move(*error));
-    for (std::size_t i = 0; i < std::size(outputs); ++i)
-        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
-            const std::string& a = *outputs[i].second;
-            const std::string& b = *outputs[j].second;
+    std::vector<Named> outputs;
+    std::vector<Named> inputs;
+    for (const OptionSpec& spec : Options()) {
+        if (spec.OutputPath != nullptr) outputs.push_back({&spec, &(options.*spec.OutputPath)});
+        if (spec.InputPath != nullptr) inputs.push_back({&spec, &(options.*spec.InputPath)});
+    }
+    std::vector<std::string> errors;
+    for (const Named& output : outputs)
+        if (!output.Path->empty())
+            if (Result<void> check = CheckOutputFile(output.Spec->Name, *output.Path); !check)
+                errors.push_back(check.Error());
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            const std::string& a = *outputs[i].Path;
+            const std::string& b = *outputs[j].Path;
             if (!a.empty() && !b.empty() && SameFile(a, b))
-                errors.push_back(std::string(outputs[i].first) + " and " + outputs[j].first +
+                errors.push_back(outputs[i].Spec->Name + " and " + outputs[j].Spec->Name +
                                  " name the same file " + Quoted(a) +
                                  "; expected two different files");
         }
-    // The loaded file is read before the run starts, so --save may name it; a trace or stats
-    // file there would destroy it.
-    if (!options.LoadPath.empty())
-        for (const auto& [option, path] : outputs)
-            if (path != &options.SavePath && !path->empty() && SameFile(*path, options.LoadPath))
-                errors.push_back(std::string("--load and ") + option + " name the same file " +
-                                 Quoted(options.LoadPath) + "; expected two different files");
-    return errors;
+    // A file that is read is read whole before the run starts, so an output that is written
+    // only at the end may name it; any other output there would destroy it.
+    for (const Named& input : inputs)
+        if (!input.Path->empty())
+            for (const Named& output : outputs)
+                if (!output.Spec->MayReplaceInput && !output.Path->empty() &&
+                    SameFile(*output.Path, *input.Path))
+                    errors.push_back(input.Spec->Name + " and " + output.Spec->Name +
+                                     " name the same file " + Quoted(*input.Path) +
+                                     "; expected two different files");
+    if (!errors.empty()) return Fail(JoinLines(errors));
+    return Success();
 }
+
+} // namespace fraymind

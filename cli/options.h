@@ -1,16 +1,23 @@
 // The runner's command line: what the user asked for, parsed and checked whole before the
-// run touches anything.
+// run touches anything. One table of options serves the parser, the checks of the output
+// files and the help text.
 #pragma once
 
+#include "run/result.h"
+
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
+
+namespace fraymind {
 
 /// What one run of fraymind-sim does. Every field is in range once ParseCommandLine has
-/// accepted it; file paths are checked separately by ValidateOptions.
-struct TRunOptions {
-    /// Seed of the world's generator, 0..4294967295; none means "take one from the clock".
+/// accepted it; the files are checked separately by ValidateOptions.
+struct RunOptions {
+    /// Seed of the run's generator, 0..4294967295; none means "take one from the clock".
     std::optional<std::uint32_t> Seed;
     /// Stop after this many generation changes, 1..2147483647.
     std::optional<int> Generations;
@@ -18,14 +25,14 @@ struct TRunOptions {
     std::optional<std::int64_t> Steps;
     /// Speed slider position, 0..20: a frame runs Speed * Speed steps (one at 0).
     int Speed = 20;
-    /// Arena size in pixels, 30..16384 each.
-    int ArenaWidth = 796;
-    int ArenaHeight = 695;
+    /// Arena size in pixels, 30..16384 each; none means the settings' size.
+    std::optional<int> ArenaWidth;
+    std::optional<int> ArenaHeight;
     /// JSON Lines trace of every generation start and every step; empty for none.
     std::string TracePath;
     /// CSV with one row per finished generation; empty for none.
     std::string StatsPath;
-    /// Population file to start from instead of the start command; empty for none.
+    /// Population file to start from instead of new bots; empty for none.
     std::string LoadPath;
     /// Population file written atomically when the run stops; empty for none.
     std::string SavePath;
@@ -40,16 +47,13 @@ struct TRunOptions {
     }
 };
 
-/// What ParseCommandLine decided.
-struct TParseResult {
-    /// True when the run should go ahead with Options; false when the program should exit
-    /// at once with ExitCode after printing Out (to standard output) and Err (to standard
-    /// error).
-    bool Run = false;
-    int ExitCode = 0;
-    std::string Out;
-    std::string Err;
-    TRunOptions Options;
+/// What the command line asks for.
+struct CommandLine {
+    /// Print Text on standard output and exit with success (--help, --version), instead of
+    /// running with Options.
+    bool PrintOnly = false;
+    std::string Text;
+    RunOptions Options;
 };
 
 /// Exit statuses of fraymind-sim.
@@ -63,18 +67,42 @@ constexpr int MaxArenaSide = 16384;
 constexpr int MinSpeed = 0;
 constexpr int MaxSpeed = 20;
 
+/// One option of the command line.
+struct OptionSpec {
+    std::string Name;      ///< "--seed"
+    std::string ValueName; ///< what the help shows after the name: "N", "FILE"
+    std::string Help;      ///< one line for --help
+    std::string Expected;  ///< what a value must be, for messages: "a whole number from ..."
+    /// Reads the option's value into options; a refusal names the option.
+    std::function<Result<void>(const std::string& value, RunOptions& options)> Parse;
+    /// For options that name a file the run writes: where the path is kept. nullptr for all
+    /// others.
+    std::string RunOptions::*OutputPath = nullptr;
+    /// For options that name a file the run reads.
+    std::string RunOptions::*InputPath = nullptr;
+    /// An output that may name the file that is read: it is written only after that file
+    /// has been read whole.
+    bool MayReplaceInput = false;
+};
+
+/// Every option that takes a value, in the order --help lists them.
+std::span<const OptionSpec> Options();
+
 /// Parses argv (argv[0] is the program name). Syntax and ranges only: no file is looked at.
-TParseResult ParseCommandLine(int argc, const char* const* argv);
+/// A refusal holds one line per fault.
+Result<CommandLine> ParseCommandLine(int argc, const char* const* argv);
 
 /// Checks what parsing cannot: that every output file can be written, and that no two
-/// options name the same file. Looks at the file system but creates and changes nothing.
-/// Returns one message per fault, empty when all is well.
-std::vector<std::string> ValidateOptions(const TRunOptions& options);
+/// options name the same file. Looks at the file system but creates and changes nothing. A
+/// refusal holds one line per fault.
+Result<void> ValidateOptions(const RunOptions& options);
 
-/// Why the file at path could not be created or overwritten, naming option; nullopt when it
-/// can. The parent folder must exist and be writable, and an existing target must be a
-/// writable non-folder. Nothing is created.
-std::optional<std::string> CheckOutputFile(const std::string& option, const std::string& path);
+/// Whether the file at path can be created or overwritten: its folder must exist and be
+/// writable, and an existing file must be a writable non-folder. Nothing is created; a
+/// refusal names option.
+Result<void> CheckOutputFile(const std::string& option, const std::string& path);
 
 /// Whether two paths name the same file, following links, also when neither exists yet.
 bool SameFile(const std::string& a, const std::string& b);
+
+} // namespace fraymind

@@ -3,16 +3,18 @@
 #include <cerrno>
 #include <cstring>
 
+namespace fraymind {
+
 namespace {
 // Large writes keep the trace cheap; 1 MiB is a few hundred steps of trace.
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 } // namespace
 
-TOutputFile::~TOutputFile() {
+OutputFile::~OutputFile() {
     Close();
 }
 
-bool TOutputFile::Open(const std::string& option, const std::string& path) {
+bool OutputFile::Open(const std::string& option, const std::string& path) {
     Option = option;
     Path = path;
     File = std::fopen(path.c_str(), "wb");
@@ -24,12 +26,12 @@ bool TOutputFile::Open(const std::string& option, const std::string& path) {
     return true;
 }
 
-void TOutputFile::Fail(const char* what) {
+void OutputFile::Fail(const char* what) {
     if (ErrorText.empty())
         ErrorText = Option + ": " + what + " '" + Path + "': " + std::strerror(errno);
 }
 
-void TOutputFile::Commit(bool force) {
+void OutputFile::Commit(bool force) {
     if (File == nullptr || (!force && Pending.size() < ChunkSize)) return;
     if (!Failed() && !Pending.empty() &&
         std::fwrite(Pending.data(), 1, Pending.size(), File) != Pending.size())
@@ -38,10 +40,12 @@ void TOutputFile::Commit(bool force) {
     if (force && !Failed() && std::fflush(File) != 0) Fail("cannot write");
 }
 
-bool TOutputFile::Close() {
+bool OutputFile::Close() {
     if (File == nullptr) return !Failed();
     Commit(true);
     if (std::fclose(File) != 0) Fail("cannot write");
     File = nullptr;
     return !Failed();
 }
+
+} // namespace fraymind

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 
-class TOutputFile {
+namespace fraymind {
+
+class OutputFile {
   public:
-    TOutputFile() = default;
-    ~TOutputFile();
-    TOutputFile(const TOutputFile&) = delete;
-    TOutputFile& operator=(const TOutputFile&) = delete;
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
     /// Creates or truncates path. On failure Error() tells why (naming option and path).
     bool Open(const std::string& option, const std::string& path);
@@ -32,3 +34,5 @@ class TOutputFile {
     std::string Pending;
     std::string ErrorText;
 };
+
+} // namespace fraymind

@@ -1,10 +1,11 @@
 #include "cli/png.h"
 
+#include "common/bitmap_image.h"
+#include "common/qt_text_renderer.h"
 #include "formats/file_io.h"
-#include "render/arena.h"
+#include "render/arena_drawing.h"
 #include "render/bitmap.h"
 #include "sim/world.h"
-#include "ui/QtText.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -15,15 +16,17 @@
 #include <memory>
 #include <string_view>
 
+namespace fraymind {
+
 namespace {
 /// Passes only Qt's errors on while it lives: the notes Qt prints when it starts up (such
 /// as a missing XDG_RUNTIME_DIR) would only clutter the runner's output.
-class TQuietQt {
+class QuietQt {
   public:
-    TQuietQt() : Previous(qInstallMessageHandler(&Filter)) {}
-    ~TQuietQt() { qInstallMessageHandler(Previous); }
-    TQuietQt(const TQuietQt&) = delete;
-    TQuietQt& operator=(const TQuietQt&) = delete;
+    QuietQt() : Previous(qInstallMessageHandler(&Filter)) {}
+    ~QuietQt() { qInstallMessageHandler(Previous); }
+    QuietQt(const QuietQt&) = delete;
+    QuietQt& operator=(const QuietQt&) = delete;
 
   private:
     static void Filter(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -34,10 +37,10 @@ class TQuietQt {
 };
 } // namespace
 
-std::string WriteArenaPng(const TWorld& world, const std::string& path) {
+Result<void> WriteArenaPng(const World& world, const std::string& path) {
     // Glyphs need a GUI application; a headless run has no display, so it gets the
     // offscreen platform whatever the environment says.
-    const TQuietQt quiet;
+    const QuietQt quiet;
     std::unique_ptr<QGuiApplication> app;
     static int argc = 3;
     static char arg0[] = "fraymind-sim";
@@ -46,18 +49,18 @@ std::string WriteArenaPng(const TWorld& world, const std::string& path) {
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     if (QGuiApplication::instance() == nullptr) app = std::make_unique<QGuiApplication>(argc, argv);
 
-    TQtTextRenderer text;
-    TBitmap32 bitmap(world.ArenaWidth, world.ArenaHeight);
+    QtTextRenderer text;
+    Bitmap32 bitmap(world.ArenaWidth(), world.ArenaHeight());
     bitmap.SetTextRenderer(&text);
     DrawArena(world, bitmap, -1);
 
-    const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(),
-                       bitmap.Height(), static_cast<qsizetype>(bitmap.Width()) * 4,
-                       QImage::Format_RGB32);
+    const QImage image = WrapAsImage(std::as_const(bitmap));
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return "cannot encode the arena picture as PNG";
+    if (!image.save(&buffer, "PNG")) return Fail(path + ": cannot encode the arena picture as PNG");
     return WriteFileAtomically(
         path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
 }
+
+} // namespace fraymind

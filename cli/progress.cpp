@@ -1,9 +1,9 @@
 #include "cli/progress.h"
 
-#include "sim/world.h"
-
 #include <algorithm>
 #include <cmath>
+
+namespace fraymind {
 
 namespace {
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
@@ -21,7 +21,7 @@ std::string Duration(double seconds) {
 }
 } // namespace
 
-std::string FormatProgress(const TProgressState& state) {
+std::string FormatProgress(const ProgressState& state) {
     const double rate = state.Seconds > 0 ? static_cast<double>(state.Steps) / state.Seconds : 0;
     std::string line = "gen ";
     line += std::to_string(state.Generation);
@@ -50,25 +50,26 @@ std::string FormatProgress(const TProgressState& state) {
 }
 
 std::optional<std::int64_t> TargetSteps(std::optional<int> generationLimit,
-                                        std::optional<std::int64_t> stepLimit, int stepsPerFrame,
-                                        int generationsDone, int roundTicks,
-                                        std::int64_t stepsDone) {
+                                        std::optional<std::int64_t> stepLimit, int generationSteps,
+                                        int stepsPerFrame, int generationsDone,
+                                        int stepsInGeneration, std::int64_t stepsDone) {
     std::optional<std::int64_t> target = stepLimit;
     if (generationLimit) {
-        const std::int64_t frames = (TWorld::GenerationLength + stepsPerFrame - 1) / stepsPerFrame;
+        const std::int64_t frames =
+            (std::int64_t{generationSteps} + stepsPerFrame - 1) / stepsPerFrame;
         const std::int64_t perGeneration = frames * stepsPerFrame;
         const std::int64_t left =
             std::max<std::int64_t>(0, *generationLimit - generationsDone) * perGeneration -
-            roundTicks;
+            stepsInGeneration;
         const std::int64_t byGenerations = stepsDone + std::max<std::int64_t>(0, left);
         target = target ? std::min(*target, byGenerations) : byGenerations;
     }
     return target;
 }
 
-TProgressBar::TProgressBar(std::FILE* stream, bool enabled) : Stream(stream), IsEnabled(enabled) {}
+ProgressBar::ProgressBar(std::FILE* stream, bool enabled) : Stream(stream), IsEnabled(enabled) {}
 
-void TProgressBar::Show(const TProgressState& state, bool force) {
+void ProgressBar::Show(const ProgressState& state, bool force) {
     if (!IsEnabled) return;
     const auto now = std::chrono::steady_clock::now();
     if (Shown && !force && now - LastDraw < RedrawInterval) return;
@@ -80,9 +81,11 @@ void TProgressBar::Show(const TProgressState& state, bool force) {
     std::fflush(Stream);
 }
 
-void TProgressBar::Clear() {
+void ProgressBar::Clear() {
     if (!IsEnabled || !Shown) return;
     std::fputs("\r\033[K", Stream);
     std::fflush(Stream);
     Shown = false;
 }
+
+} // namespace fraymind

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace fraymind {
+
 /// Where a run stands, as the progress line shows it.
-struct TProgressState {
+struct ProgressState {
     int Generation = 0;           ///< generation being run, 1-based
     std::int64_t Steps = 0;       ///< steps run so far
     std::int64_t TargetSteps = 0; ///< steps the run will have made when it stops
@@ -18,22 +20,22 @@ struct TProgressState {
 
 /// One progress line, without the leading carriage return: generation, steps, a bar, the
 /// best score, the rate and the time left.
-std::string FormatProgress(const TProgressState& state);
+std::string FormatProgress(const ProgressState& state);
 
 /// Steps a run will have made when it stops, given the limits in force. Each generation
-/// lasts whole frames until 15,000 steps are reached. Without limits, no target.
+/// lasts whole frames until generationSteps are reached. Without limits, no target.
 std::optional<std::int64_t> TargetSteps(std::optional<int> generationLimit,
-                                        std::optional<std::int64_t> stepLimit, int stepsPerFrame,
-                                        int generationsDone, int roundTicks,
-                                        std::int64_t stepsDone);
+                                        std::optional<std::int64_t> stepLimit, int generationSteps,
+                                        int stepsPerFrame, int generationsDone,
+                                        int stepsInGeneration, std::int64_t stepsDone);
 
 /// Redraws the progress line on a terminal, at most ten times a second; does nothing when
 /// the stream is not a terminal.
-class TProgressBar {
+class ProgressBar {
   public:
-    TProgressBar(std::FILE* stream, bool enabled);
+    ProgressBar(std::FILE* stream, bool enabled);
     /// Redraws when a tenth of a second has passed since the last redraw, or with force.
-    void Show(const TProgressState& state, bool force = false);
+    void Show(const ProgressState& state, bool force = false);
     /// Removes the line, so that the summary starts on a clean line.
     void Clear();
     bool Enabled() const { return IsEnabled; }
@@ -44,3 +46,5 @@ class TProgressBar {
     bool Shown = false;
     std::chrono::steady_clock::time_point LastDraw;
 };
+
+} // namespace fraymind

@@ -3,11 +3,13 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "cli/trace.h"
-#include "sim/world.h"
+#include "run/run.h"
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+
+namespace fraymind {
 
 namespace {
 
@@ -17,7 +19,7 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-float BestScoreNow(const TWorld& world) {
+float BestScoreNow(const World& world) {
     float best = 0;
     bool any = false;
     for (const auto& bot : world.Bots) {
@@ -27,65 +29,64 @@ float BestScoreNow(const TWorld& world) {
     return best;
 }
 
-/// Writes the trace and stats as the world reports its steps and generations, and keeps
-/// the progress line up to date.
-class TRunObserver final : public IWorldObserver {
+/// Writes the trace and stats as the run tells of its steps and generations, and keeps the
+/// progress line up to date.
+class RunRecorder final : public RunListener {
   public:
-    TRunObserver(const TRunOptions& options, TOutputFile& trace, TOutputFile& stats,
-                 TProgressBar& bar)
-        : Options(options), Trace(trace), Stats(stats), Bar(bar) {}
-
-    /// Starts watching a world that has just been started.
-    void Begin(const TWorld& world) {
+    RunRecorder(const RunOptions& options, OutputFile& trace, OutputFile& stats, ProgressBar& bar)
+        : Options(options), Trace(trace), Stats(stats), Bar(bar) {
         RunStart = Clock::now();
         GenerationStart = RunStart;
-        RecordsSeen = world.History.size();
-        FirstGeneration = world.Generation;
         if (Stats.IsOpen()) {
             Stats.Buffer() += StatsHeader;
             Stats.Commit(true);
         }
-        WriteGeneration(world);
-        ShowProgress(world, true);
     }
 
-    void UpdateStatus(const TWorld& world) override {
-        // StartRound after a generation change: the record of the finished one is there.
-        const auto now = Clock::now();
-        while (RecordsSeen < world.History.size()) {
-            const TGenerationRecord& record = world.History[RecordsSeen++];
-            const float best = static_cast<float>(record.BestScore);
-            BestFinished = std::max(BestFinished.value_or(best), best);
-            if (Stats.IsOpen()) {
-                const auto ms =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - GenerationStart)
-                        .count();
-                AppendStatsRow(Stats.Buffer(), record, ms);
-                Stats.Commit(true);
-            }
-        }
-        GenerationStart = now;
-        WriteGeneration(world);
+    /// The run has its first population: its generation is where the count starts.
+    void Started(const Run& run) {
+        FirstGeneration = run.Generation();
+        ShowProgress(run, true);
     }
 
-    void StepDone(const TWorld& world) override {
+    void GenerationStarted(const Run& run) override {
+        GenerationStart = Clock::now();
+        if (!Trace.IsOpen()) return;
+        AppendGenerationEvent(Trace.Buffer(), run);
+        Trace.Commit();
+    }
+
+    void GenerationFinished(const Run&, const GenerationRecord& record) override {
+        const float best = static_cast<float>(record.BestScore);
+        BestFinished = std::max(BestFinished.value_or(best), best);
+        if (!Stats.IsOpen()) return;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - GenerationStart)
+                .count();
+        AppendStatsRow(Stats.Buffer(), record, ms);
+        Stats.Commit(true);
+    }
+
+    void StepDone(const Run& run) override {
         ++Steps;
         if (Trace.IsOpen()) {
-            AppendStepEvent(Trace.Buffer(), world);
+            AppendStepEvent(Trace.Buffer(), run);
             Trace.Commit();
         }
         // Looking at the clock every step would cost more than the progress line is worth.
-        if (Bar.Enabled() && (Steps & 255) == 0) ShowProgress(world, false);
+        if (Bar.Enabled() && (Steps & 255) == 0) ShowProgress(run, false);
     }
 
-    void ShowProgress(const TWorld& world, bool force) {
-        TProgressState state;
-        state.Generation = world.Generation + 1;
+    void ShowProgress(const Run& run, bool force) {
+        const World& world = run.GetWorld();
+        ProgressState state;
+        state.Generation = run.Generation() + 1;
         state.Steps = Steps;
-        state.TargetSteps = TargetSteps(Options.GenerationLimit(), Options.Steps,
-                                        TWorld::StepsPerFrame(Options.Speed),
-                                        world.Generation - FirstGeneration, world.RoundTicks, Steps)
-                                .value_or(0);
+        state.TargetSteps =
+            TargetSteps(Options.GenerationLimit(), Options.Steps,
+                        run.Settings().Evolution.GenerationSteps, Run::StepsPerFrame(Options.Speed),
+                        run.Generation() - FirstGeneration, world.StepsInGeneration, Steps)
+                .value_or(0);
         state.BestScore = BestScoreNow(world);
         state.Seconds = SecondsSince(RunStart);
         Bar.Show(state, force);
@@ -94,30 +95,30 @@ class TRunObserver final : public IWorldObserver {
     std::int64_t Steps = 0;
     int FirstGeneration = 0;
     std::optional<float> BestFinished; ///< best score of the generations finished in this run
-    std::size_t RecordsSeen = 0;
     Clock::time_point RunStart;
 
   private:
-    void WriteGeneration(const TWorld& world) {
-        if (!Trace.IsOpen()) return;
-        AppendGenerationEvent(Trace.Buffer(), world);
-        Trace.Commit();
-    }
-
-    const TRunOptions& Options;
-    TOutputFile& Trace;
-    TOutputFile& Stats;
-    TProgressBar& Bar;
+    const RunOptions& Options;
+    OutputFile& Trace;
+    OutputFile& Stats;
+    ProgressBar& Bar;
     Clock::time_point GenerationStart;
 };
 
 } // namespace
 
-TRunReport RunSimulation(const TRunOptions& options, std::uint32_t seed, const TRunHooks& hooks,
-                         std::FILE* progress, bool showProgress) {
-    TRunReport report;
-    TOutputFile trace;
-    TOutputFile stats;
+RunSettings SettingsFor(const RunOptions& options) {
+    RunSettings settings;
+    if (options.ArenaWidth) settings.Arena.Width = *options.ArenaWidth;
+    if (options.ArenaHeight) settings.Arena.Height = *options.ArenaHeight;
+    return settings;
+}
+
+RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const RunHooks& hooks,
+                        std::FILE* progress, bool showProgress) {
+    RunReport report;
+    OutputFile trace;
+    OutputFile stats;
     for (auto [file, option, path] : {std::tuple{&trace, "--trace", &options.TracePath},
                                       std::tuple{&stats, "--stats", &options.StatsPath}}) {
         if (!path->empty() && !file->Open(option, *path)) {
@@ -127,49 +128,49 @@ TRunReport RunSimulation(const TRunOptions& options, std::uint32_t seed, const T
         }
     }
 
-    TWorld world(seed);
-    world.SetArenaSize(options.ArenaWidth, options.ArenaHeight);
+    Run run(SettingsFor(options), seed);
+    ProgressBar bar(progress, showProgress);
+    RunRecorder recorder(options, trace, stats, bar);
+    run.AddListener(recorder);
     if (hooks.Start)
-        hooks.Start(world);
+        hooks.Start(run);
     else
-        world.StartRun();
-
-    TProgressBar bar(progress, showProgress);
-    TRunObserver observer(options, trace, stats, bar);
-    observer.Begin(world);
-    world.SetObserver(&observer);
+        run.Start();
+    recorder.Started(run);
 
     const std::optional<int> generationLimit = options.GenerationLimit();
     const auto done = [&] {
-        if (options.Steps && observer.Steps >= *options.Steps) return true;
-        if (generationLimit && world.Generation - observer.FirstGeneration >= *generationLimit)
+        if (options.Steps && recorder.Steps >= *options.Steps) return true;
+        if (generationLimit && run.Generation() - recorder.FirstGeneration >= *generationLimit)
             return true;
         return trace.Failed() || stats.Failed();
     };
     while (!done()) {
-        const std::int64_t maxSteps = options.Steps ? *options.Steps - observer.Steps : -1;
-        world.AdvanceFrame(options.Speed, maxSteps);
+        const std::int64_t maxSteps = options.Steps ? *options.Steps - recorder.Steps : -1;
+        run.AdvanceFrame(options.Speed, maxSteps);
     }
-    world.SetObserver(nullptr);
+    run.RemoveListener(recorder);
     bar.Clear();
 
-    if (hooks.Finish && !trace.Failed() && !stats.Failed()) report.Error = hooks.Finish(world);
+    if (hooks.Finish && !trace.Failed() && !stats.Failed())
+        if (Result<void> finished = hooks.Finish(run); !finished) report.Error = finished.Error();
     trace.Close();
     stats.Close();
-    report.Steps = observer.Steps;
-    report.Generations = world.Generation - observer.FirstGeneration;
-    report.Seconds = SecondsSince(observer.RunStart);
+    const World& world = run.GetWorld();
+    report.Steps = recorder.Steps;
+    report.Generations = run.Generation() - recorder.FirstGeneration;
+    report.Seconds = SecondsSince(recorder.RunStart);
     // Right after a generation change the bots' scores are only the survivors' starting
     // marks; they count once the new generation has run a step.
-    report.BestScore = observer.BestFinished.value_or(BestScoreNow(world));
-    if (observer.BestFinished && world.RoundTicks > 0)
+    report.BestScore = recorder.BestFinished.value_or(BestScoreNow(world));
+    if (recorder.BestFinished && world.StepsInGeneration > 0)
         report.BestScore = std::max(report.BestScore, BestScoreNow(world));
     if (report.Error.empty()) report.Error = trace.Failed() ? trace.Error() : stats.Error();
     if (!report.Error.empty()) report.ExitCode = ExitRunFailed;
     return report;
 }
 
-std::string FormatSummary(const TRunReport& report, std::uint32_t seed) {
+std::string FormatSummary(const RunReport& report, std::uint32_t seed) {
     const double rate = report.Seconds > 0 ? static_cast<double>(report.Steps) / report.Seconds : 0;
     char line[256];
     std::snprintf(line, sizeof line,
@@ -179,3 +180,5 @@ std::string FormatSummary(const TRunReport& report, std::uint32_t seed) {
                   double(report.BestScore));
     return line;
 }
+
+} // namespace fraymind

@@ -1,29 +1,32 @@
 #include "cli/trace.h"
 
 #include "cli/numbers.h"
-#include "sim/world.h"
+#include "run/run.h"
 
-void AppendGenerationEvent(std::string& out, const TWorld& world) {
+namespace fraymind {
+
+void AppendGenerationEvent(std::string& out, const Run& run) {
+    const World& world = run.GetWorld();
     out += R"({"event":"generation","gen":)";
-    AppendInt(out, world.Generation);
+    AppendInt(out, run.Generation());
     out += R"(,"next_bot_id":)";
     AppendInt(out, world.NextBotId);
     out += R"(,"bots":[)";
     bool firstBot = true;
     for (const auto& slot : world.Bots) {
-        const TBot& bot = *slot;
+        const Bot& bot = *slot;
         if (!firstBot) out += ',';
         firstBot = false;
         out += R"({"id":)";
         AppendInt(out, bot.Id);
-        out += bot.Elite ? R"(,"elite":true)" : R"(,"elite":false)";
+        out += bot.Survivor ? R"(,"elite":true)" : R"(,"elite":false)";
         out += R"(,"cross":)";
-        AppendInt(out, bot.CrossPoint);
+        AppendInt(out, bot.CrossoverCut);
         out += R"(,"score":)";
         AppendSingle(out, bot.Score);
         out += R"(,"weights":[)";
         bool firstWeight = true;
-        for (const double w : bot.Brain->CollectWeights()) {
+        for (const double w : bot.Brain.Weights()) {
             if (!firstWeight) out += ',';
             firstWeight = false;
             AppendDouble(out, w);
@@ -33,22 +36,23 @@ void AppendGenerationEvent(std::string& out, const TWorld& world) {
     out += "]}\n";
 }
 
-void AppendStepEvent(std::string& out, const TWorld& world) {
+void AppendStepEvent(std::string& out, const Run& run) {
+    const World& world = run.GetWorld();
     out += R"({"gen":)";
-    AppendInt(out, world.Generation);
+    AppendInt(out, run.Generation());
     out += R"(,"tick":)";
-    AppendInt(out, world.RoundTicks);
+    AppendInt(out, world.StepsInGeneration);
     out += R"(,"bots":[)";
     bool first = true;
     for (const auto& slot : world.Bots) {
-        const TBot& bot = *slot;
+        const Bot& bot = *slot;
         out += first ? "[" : ",[";
         first = false;
         AppendInt(out, bot.Id);
         out += ',';
-        AppendSingle(out, bot.Pos.X);
+        AppendSingle(out, bot.Position.X);
         out += ',';
-        AppendSingle(out, bot.Pos.Y);
+        AppendSingle(out, bot.Position.Y);
         out += ',';
         AppendSingle(out, bot.Heading.X);
         out += ',';
@@ -65,16 +69,16 @@ void AppendStepEvent(std::string& out, const TWorld& world) {
     }
     out += R"(],"bullets":[)";
     first = true;
-    for (const TBullet& bullet : world.Bullets) {
+    for (const Bullet& bullet : world.Bullets) {
         out += first ? "[" : ",[";
         first = false;
         AppendInt(out, bullet.Id);
         out += ',';
         AppendInt(out, bullet.OwnerId);
         out += ',';
-        AppendSingle(out, bullet.Pos.X);
+        AppendSingle(out, bullet.Position.X);
         out += ',';
-        AppendSingle(out, bullet.Pos.Y);
+        AppendSingle(out, bullet.Position.Y);
         out += ',';
         AppendInt(out, bullet.Age);
         out += ']';
@@ -82,7 +86,7 @@ void AppendStepEvent(std::string& out, const TWorld& world) {
     out += "]}\n";
 }
 
-void AppendStatsRow(std::string& out, const TGenerationRecord& record, std::int64_t elapsedMs) {
+void AppendStatsRow(std::string& out, const GenerationRecord& record, std::int64_t elapsedMs) {
     AppendInt(out, record.Generation);
     out += ',';
     AppendInt(out, record.Steps);
@@ -92,7 +96,7 @@ void AppendStatsRow(std::string& out, const TGenerationRecord& record, std::int6
     out += ',';
     AppendDouble(out, record.MeanScore);
     out += ',';
-    AppendDouble(out, record.Top6MeanScore);
+    AppendDouble(out, record.SurvivorMeanScore);
     out += ',';
     AppendInt(out, record.Hits);
     out += ',';
@@ -101,3 +105,5 @@ void AppendStatsRow(std::string& out, const TGenerationRecord& record, std::int6
     AppendInt(out, elapsedMs);
     out += '\n';
 }
+
+} // namespace fraymind

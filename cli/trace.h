@@ -4,21 +4,25 @@
 #include <cstdint>
 #include <string>
 
-class TWorld;
-struct TGenerationRecord;
+namespace fraymind {
+
+class Run;
+struct GenerationRecord;
 
 /// The generation event: {"event":"generation","gen":G,"next_bot_id":N,"bots":[{"id":I,
-/// "elite":B,"cross":C,"score":S,"weights":[42 Doubles]},...]}, bots in Bots order.
-void AppendGenerationEvent(std::string& out, const TWorld& world);
+/// "elite":B,"cross":C,"score":S,"weights":[Doubles]},...]}, bots in ranking order.
+void AppendGenerationEvent(std::string& out, const Run& run);
 
 /// One step: {"gen":G,"tick":T,"bots":[[id,x,y,hx,hy,score,health,target,reload],...],
-/// "bullets":[[id,owner,x,y,age],...]}, bots in Bots order (target -1 for none), bullets in
-/// Bullets order.
-void AppendStepEvent(std::string& out, const TWorld& world);
+/// "bullets":[[id,owner,x,y,age],...]}, bots in ranking order (target -1 for none), bullets
+/// in firing order.
+void AppendStepEvent(std::string& out, const Run& run);
 
 /// The first line of the stats file.
 inline constexpr const char* StatsHeader =
     "generation,steps,best_score,mean_score,top6_mean_score,hits,respawns,elapsed_ms\n";
 
-/// One stats row. best_score is a bot's Score (a Single); the two means are Doubles.
-void AppendStatsRow(std::string& out, const TGenerationRecord& record, std::int64_t elapsedMs);
+/// One stats row. best_score is a bot's score (a float); the two means are doubles.
+void AppendStatsRow(std::string& out, const GenerationRecord& record, std::int64_t elapsedMs);
+
+} // namespace fraymind

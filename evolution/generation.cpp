@@ -1,132 +1,97 @@
 #include "evolution/generation.h"
 
 #include "numerics/random.h"
-#include "sim/uBot.h"
+#include "sim/bot.h"
 #include "sim/world.h"
 
-#include <algorithm>
 #include <cassert>
 
-namespace {
-TGenerationRecord RecordGeneration(const TWorld& world) {
-    TGenerationRecord record;
-    record.Generation = world.Generation + 1;
-    record.Steps = world.RoundTicks;
-    record.Hits = world.Hits;
-    record.Respawns = world.Respawns;
-    if (world.Bots.empty()) return record;
-    double best = world.Bots.front()->Score;
-    double sum = 0;
-    double topSum = 0;
-    for (std::size_t i = 0; i < world.Bots.size(); ++i) {
-        const double score = world.Bots[i]->Score;
-        best = std::max(best, score);
-        sum += score;
-        if (i < SurvivorCount) topSum += score;
-    }
-    record.BestScore = best;
-    record.MeanScore = sum / static_cast<double>(world.Bots.size());
-    record.Top6MeanScore =
-        topSum / static_cast<double>(std::min<std::size_t>(SurvivorCount, world.Bots.size()));
-    return record;
-}
-} // namespace
+namespace fraymind {
 
-void NextGeneration(TWorld& world) {
-    assert(world.Bots.size() >= SurvivorCount);
-    world.History.push_back(RecordGeneration(world));
-    world.Observer().SetTimerEnabled(false);
+void ReplacePopulation(World& world, const EvolutionSettings& settings) {
+    const auto survivors = static_cast<std::size_t>(settings.Survivors);
+    assert(world.Bots.size() >= survivors);
 
-    std::vector<std::unique_ptr<TBot>> working = std::move(world.Bots);
+    std::vector<std::unique_ptr<Bot>> working = std::move(world.Bots);
     world.Bots.clear();
-    std::vector<TBot*> parents;
-    for (int i = 0; i < SurvivorCount; ++i) {
+    std::vector<Bot*> parents;
+    for (std::size_t i = 0; i < survivors; ++i) {
         parents.push_back(working[i].get());
         world.Bots.push_back(std::move(working[i]));
     }
     // From the last one backwards; each unlinks itself from the survivors as it goes.
-    for (std::size_t i = working.size(); i-- > SurvivorCount;)
+    for (std::size_t i = working.size(); i-- > survivors;)
         working[i].reset();
     working.clear();
 
-    std::vector<TCrossing> crossings = BreedPairs(parents, world.Rng());
-    while (static_cast<int>(world.Bots.size()) < TWorld::PopulationSize)
-        world.Bots.push_back(MakeChild(world, crossings));
-    parents.clear();
-    ClearList(crossings);
+    const std::vector<Crossing> crossings =
+        BreedPairs(parents, settings.CrossingsPerPair, world.Rng());
+    while (static_cast<int>(world.Bots.size()) < settings.PopulationSize)
+        world.Bots.push_back(MakeChild(world, crossings, settings.MutationAmplitude));
 
-    world.Generation = world.Generation + 1;
     ResetBots(world);
-    for (int i = 0; i < SurvivorCount; ++i) {
-        world.Bots[i]->Elite = true;
-        world.Bots[i]->Score = 1.0f;
+    for (std::size_t i = 0; i < survivors; ++i) {
+        world.Bots[i]->Survivor = true;
+        world.Bots[i]->Score = settings.SurvivorStartScore;
     }
-    world.StartRound();
-    world.Observer().SetTimerEnabled(true);
 }
 
-std::vector<TCrossing> BreedPairs(const std::vector<TBot*>& parents, TRandom& rng) {
-    assert(parents.size() >= SurvivorCount);
-    std::vector<TCrossing> crossings;
-    crossings.reserve((SurvivorCount - 1) * CrossingsPerPair);
-    for (int p = 0; p < SurvivorCount - 1; ++p)
-        for (int k = 0; k < CrossingsPerPair; ++k)
+std::vector<Crossing> BreedPairs(std::span<Bot* const> parents, int crossingsPerPair, Random& rng) {
+    assert(parents.size() >= 2);
+    std::vector<Crossing> crossings;
+    crossings.reserve((parents.size() - 1) * static_cast<std::size_t>(crossingsPerPair));
+    for (std::size_t p = 0; p + 1 < parents.size(); ++p)
+        for (int k = 0; k < crossingsPerPair; ++k)
             crossings.push_back(Crossover(*parents[p], *parents[p + 1], rng));
     return crossings;
 }
 
-TCrossing Crossover(const TBot& a, const TBot& b, TRandom& rng) {
-    const FNumArray wa = a.Brain->CollectWeights();
-    const FNumArray wb = b.Brain->CollectWeights();
-    const int n = a.Brain->WeightCount();
-    TCrossing crossing;
-    crossing.CrossPoint = PickCrossPoint(*a.Brain, rng);
-    crossing.Weights.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        crossing.Weights[i] = i < crossing.CrossPoint ? wa[i] : wb[i];
+Crossing Crossover(const Bot& a, const Bot& b, Random& rng) {
+    const std::span<const double> wa = a.Brain.Weights();
+    const std::span<const double> wb = b.Brain.Weights();
+    assert(wa.size() == wb.size());
+    Crossing crossing;
+    crossing.Cut = PickCut(a.Brain.Settings(), rng);
+    crossing.Weights.resize(wa.size());
+    for (std::size_t i = 0; i < wa.size(); ++i)
+        crossing.Weights[i] = static_cast<int>(i) < crossing.Cut ? wa[i] : wb[i];
     return crossing;
 }
 
-int PickCrossPoint(const TNeuralNet& net, TRandom& rng) {
-    const int layer = rng.Random(static_cast<int>(net.Layers.size()));
-    const int neuronCount = net.Layers[layer].NeuronCount;
-    const int j = layer == 0 ? 1 + rng.Random(neuronCount - 1) : rng.Random(neuronCount);
-    int cut = 0;
-    for (int l = 0; l < layer; ++l)
-        for (const TNeuron& neuron : net.Layers[l].Neurons)
-            cut += neuron.InputCount;
-    for (int k = 0; k < j; ++k)
-        cut += net.Layers[layer].Neurons[k].InputCount;
-    return cut;
+int PickCut(const NetworkSettings& shape, Random& rng) {
+    const int layer = rng.Below(shape.LayerCount());
+    const int neurons = shape.NeuronsIn(layer);
+    // In the first layer the cut leaves at least one neuron to each parent; Below(0) is 0.
+    const int j = layer == 0 ? 1 + rng.Below(neurons - 1) : rng.Below(neurons);
+    return shape.LayerStart(layer) + j * shape.WeightsPerNeuron(layer);
 }
 
-std::unique_ptr<TBot> MakeChild(TWorld& world, const std::vector<TCrossing>& crossings) {
-    assert(crossings.size() >= 2);
-    const int k = world.Rng().Random(static_cast<int>(crossings.size()) - 1);
-    auto child = std::make_unique<TBot>(world, world.NextBotId);
-    const FNumArray weights = Mutate(crossings[k], world.Rng());
-    child->Brain->LoadWeights(weights);
-    child->CrossPoint = crossings[k].CrossPoint;
+std::unique_ptr<Bot> MakeChild(World& world, std::span<const Crossing> crossings,
+                               double mutationAmplitude) {
+    assert(!crossings.empty());
+    // Below(0) is 0: with a single crossing, that one serves.
+    const int k = world.Rng().Below(static_cast<int>(crossings.size()) - 1);
+    auto child = std::make_unique<Bot>(world, world.NextBotId);
+    const std::vector<double> weights = Mutate(crossings[k], mutationAmplitude, world.Rng());
+    child->Brain.LoadWeights(weights);
+    child->CrossoverCut = crossings[k].Cut;
     world.NextBotId = world.NextBotId + 1;
     return child;
 }
 
-FNumArray Mutate(const TCrossing& crossing, TRandom& rng) {
-    FNumArray result(crossing.Weights.size());
+std::vector<double> Mutate(const Crossing& crossing, double amplitude, Random& rng) {
+    std::vector<double> result(crossing.Weights.size());
     for (std::size_t i = 0; i < crossing.Weights.size(); ++i) {
         const double r = rng.Real();
         const float s = static_cast<float>(r - 0.5);
-        result[i] = crossing.Weights[i] + MutationSpread * double(s);
+        result[i] = crossing.Weights[i] + amplitude * double(s);
     }
     return result;
 }
 
-void ResetBots(TWorld& world) {
+void ResetBots(World& world) {
     for (const auto& bot : world.Bots)
         bot->Reset();
 }
 
-bool IsValidCrossPoint(int cut) {
-    static constexpr int Cuts[] = {3, 6, 9, 12, 15, 18, 21, 24, 33};
-    return std::find(std::begin(Cuts), std::end(Cuts), cut) != std::end(Cuts);
-}
+} // namespace fraymind

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fraymind {
+
 namespace {
 std::string Describe(const std::filesystem::path& path) {
     return path.string();
@@ -42,14 +44,14 @@ std::string OpenFailure(const std::filesystem::path& path, int error) {
 }
 
 /// Closes a descriptor on scope exit unless released.
-class TFd {
+class FileDescriptor {
   public:
-    explicit TFd(int fd) : Fd(fd) {}
-    ~TFd() {
+    explicit FileDescriptor(int fd) : Fd(fd) {}
+    ~FileDescriptor() {
         if (Fd >= 0) ::close(Fd);
     }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return Fd; }
     /// Closes now and reports the result, so that a late write error is not lost.
     int Close() {
@@ -90,35 +92,19 @@ int CreateTemporary(const std::filesystem::path& target, std::string& tempName) 
 }
 } // namespace
 
-TFileRead ReadFileLimited(const std::filesystem::path& path, std::size_t maxBytes) {
-    TFileRead result;
+Result<std::string> ReadFileLimited(const std::filesystem::path& path, std::size_t maxBytes) {
     const std::string name = Describe(path);
     // Non-blocking, so that a named pipe given by mistake is refused instead of waited on.
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        result.Error = OpenFailure(path, errno);
-        return result;
-    }
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) return Fail(OpenFailure(path, errno));
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) {
-        result.Error = name + ": " + std::strerror(errno);
-        return result;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        result.Error = name + ": is a folder, not a file";
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.Error = name + ": is not a regular file";
-        return result;
-    }
+    if (::fstat(fd.Get(), &info) != 0) return Fail(name + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return Fail(name + ": is a folder, not a file");
+    if (!S_ISREG(info.st_mode)) return Fail(name + ": is not a regular file");
     const auto tooLarge = [&] {
         return name + ": larger than the limit of " + std::to_string(maxBytes) + " bytes";
     };
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        result.Error = tooLarge();
-        return result;
-    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return Fail(tooLarge());
     // The limit holds while reading too, for a file that grows after the check.
     std::string data;
     char buffer[65536];
@@ -126,45 +112,40 @@ TFileRead ReadFileLimited(const std::filesystem::path& path, std::size_t maxByte
         const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            result.Error = name + ": cannot be read (" + std::strerror(errno) + ")";
-            return result;
+            return Fail(name + ": cannot be read (" + std::strerror(errno) + ")");
         }
         if (n == 0) break;
         data.append(buffer, static_cast<std::size_t>(n));
-        if (data.size() > maxBytes) {
-            result.Error = tooLarge();
-            return result;
-        }
+        if (data.size() > maxBytes) return Fail(tooLarge());
     }
-    result.Data = std::move(data);
-    return result;
+    return data;
 }
 
-std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view data) {
+Result<void> WriteFileAtomically(const std::filesystem::path& target, std::string_view data) {
     const std::string name = Describe(target);
-    if (target.filename().empty()) return name + ": is a folder name, not a file name";
+    if (target.filename().empty()) return Fail(name + ": is a folder name, not a file name");
 
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) return name + ": is a folder, not a file";
+    if (exists && S_ISDIR(existing.st_mode)) return Fail(name + ": is a folder, not a file");
 
     std::string tempName;
-    TFd fd(CreateTemporary(target, tempName));
+    FileDescriptor fd(CreateTemporary(target, tempName));
     if (fd.Get() < 0) {
         const int error = errno;
         const std::string folder = FolderOf(target);
-        if (error == ENOENT) return name + ": folder " + folder + " does not exist";
-        if (error == ENOTDIR) return name + ": a part of the path is not a folder";
+        if (error == ENOENT) return Fail(name + ": folder " + folder + " does not exist");
+        if (error == ENOTDIR) return Fail(name + ": a part of the path is not a folder");
         if (error == EACCES || error == EPERM || error == EROFS)
-            return name + ": cannot create a file in folder " + folder + " (" +
-                   std::strerror(error) + ")";
-        return name + ": cannot create a temporary file in folder " + folder + " (" +
-               std::strerror(error) + ")";
+            return Fail(name + ": cannot create a file in folder " + folder + " (" +
+                        std::strerror(error) + ")");
+        return Fail(name + ": cannot create a temporary file in folder " + folder + " (" +
+                    std::strerror(error) + ")");
     }
 
     const auto fail = [&](const std::string& what, int error) {
         ::unlink(tempName.c_str());
-        return name + ": " + what + " (" + std::strerror(error) + ")";
+        return Fail(name + ": " + what + " (" + std::strerror(error) + ")");
     };
     if (exists && ::fchmod(fd.Get(), existing.st_mode & 07777) != 0)
         return fail("cannot set the permissions", errno);
@@ -175,16 +156,18 @@ std::string WriteFileAtomically(const std::filesystem::path& target, std::string
         const int error = errno;
         if (error == EISDIR) {
             ::unlink(tempName.c_str());
-            return name + ": is a folder, not a file";
+            return Fail(name + ": is a folder, not a file");
         }
         return fail("cannot replace the file", error);
     }
 
     // Make the rename itself durable. Some file systems cannot flush a folder (EINVAL);
     // the file is in place then all the same.
-    TFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() >= 0 && ::fsync(folder.Get()) != 0 && errno != EINVAL)
-        return name + ": written, but the folder could not be flushed to disk (" +
-               std::strerror(errno) + ")";
-    return {};
+        return Fail(name + ": written, but the folder could not be flushed to disk (" +
+                    std::strerror(errno) + ")");
+    return Success();
 }
+
+} // namespace fraymind

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the population reader. Beyond not crashing, whatever it accepts
 // must pass the population check, write back to a document that reads to the same record,
 // and load into a world that then holds exactly that population.
-#include "formats/population.h"
-#include "sim/world.h"
+#include "formats/population_file.h"
+#include "run/run.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,8 @@
 #include <string_view>
 
 namespace {
+using namespace fraymind;
+
 void Require(bool condition, const char* what) {
     if (condition) return;
     std::fprintf(stderr, "fuzz_population: %s\n", what);
@@ -19,20 +21,20 @@ void Require(bool condition, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const TPopulationRead read = ParsePopulationJson(text);
-    Require(read.Population.has_value() == read.Error.empty(),
-            "a result must hold either a population or an error");
-    if (!read.Population) return 0;
+    RunSettings settings;
+    settings.Arena = {200, 150};
+    const Result<Population> read = ParsePopulationJson(text, settings);
+    Require(read.Ok() || !read.Error().empty(), "a refusal must say why");
+    if (!read) return 0;
 
-    const TPopulation& population = *read.Population;
-    Require(CheckPopulation(population).empty(), "an accepted population fails the check");
-    const TPopulationRead again = ParsePopulationJson(WritePopulationJson(population));
-    Require(again.Population && *again.Population == population,
+    const Population& population = *read;
+    Require(CheckPopulation(population, settings).Ok(), "an accepted population fails the check");
+    const Result<Population> again = ParsePopulationJson(WritePopulationJson(population), settings);
+    Require(again && *again == population,
             "an accepted population does not survive writing and reading");
 
-    TWorld world(1);
-    world.SetArenaSize(200, 150);
-    ApplyPopulation(world, population);
-    Require(CapturePopulation(world) == population, "the loaded world differs from the file");
+    Run run(settings, 1);
+    run.Load(population);
+    Require(run.CapturePopulation() == population, "the loaded run differs from the file");
     return 0;
 }

@@ -1,23 +1,25 @@
-// The one random generator of a world. All draws of a run go through it, in a fixed
-// order, which is what makes a run repeatable from its seed.
+// The one random generator of a run. All draws of a run go through it, in a fixed order,
+// which is what makes a run repeatable from its seed.
 #pragma once
 
 #include <cstdint>
 #include <random>
 
-class TRandom {
+namespace fraymind {
+
+class Random {
   public:
-    explicit TRandom(std::uint32_t seed) : Engine(seed) {}
-    virtual ~TRandom() = default;
-    TRandom(const TRandom&) = delete;
-    TRandom& operator=(const TRandom&) = delete;
+    explicit Random(std::uint32_t seed) : Engine(seed) {}
+    virtual ~Random() = default;
+    Random(const Random&) = delete;
+    Random& operator=(const Random&) = delete;
 
     /// One raw 32-bit draw. Virtual so that tests can script the draws.
     virtual std::uint32_t Next() { return static_cast<std::uint32_t>(Engine()); }
 
-    /// A uniform integer from 0 to n - 1; 0 when n <= 0. Always exactly one draw, also
-    /// when n <= 0, so that the sequence of later draws never depends on n.
-    int Random(int n) {
+    /// A uniform integer from 0 to n - 1; 0 when n <= 0. Always exactly one draw, also when
+    /// n <= 0, so that the sequence of later draws never depends on n.
+    int Below(int n) {
         const std::uint64_t u = Next();
         if (n <= 0) return 0;
         return static_cast<int>((u * static_cast<std::uint64_t>(n)) >> 32);
@@ -29,3 +31,5 @@ class TRandom {
   private:
     std::mt19937 Engine;
 };
+
+} // namespace fraymind

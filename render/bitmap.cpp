@@ -4,23 +4,25 @@
 #include <cassert>
 #include <cstdlib>
 
-std::uint32_t TBitmap32::Pixel(int x, int y) const {
+namespace fraymind {
+
+std::uint32_t Bitmap32::Pixel(int x, int y) const {
     assert(x >= 0 && x < W && y >= 0 && y < H);
     return Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) +
                   static_cast<std::size_t>(x)];
 }
 
-void TBitmap32::SetSize(int width, int height) {
+void Bitmap32::SetSize(int width, int height) {
     W = std::max(width, 0);
     H = std::max(height, 0);
     Pixels.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0u);
 }
 
-void TBitmap32::Clear(std::uint32_t value) {
+void Bitmap32::Clear(std::uint32_t value) {
     std::fill(Pixels.begin(), Pixels.end(), value);
 }
 
-void TBitmap32::FillRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
+void Bitmap32::FillRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
     if (x1 >= x2 || y1 >= y2) return;
     const int left = std::max(x1, 0);
     const int top = std::max(y1, 0);
@@ -33,7 +35,7 @@ void TBitmap32::FillRect(int x1, int y1, int x2, int y2, std::uint32_t value) {
     }
 }
 
-void TBitmap32::Line(int x1, int y1, int x2, int y2, std::uint32_t value) {
+void Bitmap32::Line(int x1, int y1, int x2, int y2, std::uint32_t value) {
     const std::int64_t dx = std::int64_t{x2} - x1;
     const std::int64_t dy = std::int64_t{y2} - y1;
     if (dx == 0 && dy == 0) return;
@@ -89,6 +91,8 @@ void TBitmap32::Line(int x1, int y1, int x2, int y2, std::uint32_t value) {
     }
 }
 
-void TBitmap32::TextOut(int x, int y, std::string_view text) {
+void Bitmap32::TextOut(int x, int y, std::string_view text) {
     if (Text != nullptr) Text->DrawText(*this, x, y, text);
 }
+
+} // namespace fraymind

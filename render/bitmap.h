@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace fraymind {
+
 /// Packs a colour as A << 24 | R << 16 | G << 8 | B; each component 0..255.
 constexpr std::uint32_t Color32(std::uint32_t r, std::uint32_t g, std::uint32_t b,
                                 std::uint32_t a = 255) {
@@ -15,31 +17,31 @@ constexpr std::uint32_t Color32(std::uint32_t r, std::uint32_t g, std::uint32_t 
 }
 
 /// The font that text output uses.
-struct TFont32 {
+struct Font32 {
     std::string Name = "Ms serif"; ///< family name as requested; the renderer may substitute
     int Size = 6;                  ///< points (1/72 inch), > 0
     std::uint32_t Color = 0;       ///< text colour as R << 16 | G << 8 | B
     bool Bold = false;             ///< bold weight instead of regular
 };
 
-class TBitmap32;
+class Bitmap32;
 
 /// Draws text into a bitmap. The bitmap calls it for every text output.
-class ITextRenderer {
+class TextRenderer {
   public:
-    virtual ~ITextRenderer() = default;
+    virtual ~TextRenderer() = default;
     /// Draws text in bitmap.Font with its top-left corner at (x, y). Only the glyphs' pixels
     /// change, and they take the font's colour; pixels outside the bitmap are left alone.
-    virtual void DrawText(TBitmap32& bitmap, int x, int y, std::string_view text) = 0;
+    virtual void DrawText(Bitmap32& bitmap, int x, int y, std::string_view text) = 0;
 };
 
-class TBitmap32 {
+class Bitmap32 {
   public:
-    TBitmap32() = default;
-    TBitmap32(int width, int height) { SetSize(width, height); }
+    Bitmap32() = default;
+    Bitmap32(int width, int height) { SetSize(width, height); }
 
     /// The font of text output.
-    TFont32 Font;
+    Font32 Font;
 
     int Width() const { return W; }
     int Height() const { return H; }
@@ -71,12 +73,13 @@ class TBitmap32 {
     void TextOut(int x, int y, std::string_view text);
 
     /// The renderer for TextOut (not owned; must outlive its use here), or nullptr.
-    void SetTextRenderer(ITextRenderer* renderer) { Text = renderer; }
-    ITextRenderer* TextRenderer() const { return Text; }
+    void SetTextRenderer(TextRenderer* renderer) { Text = renderer; }
 
   private:
     int W = 0;
     int H = 0;
     std::vector<std::uint32_t> Pixels;
-    ITextRenderer* Text = nullptr;
+    TextRenderer* Text = nullptr;
 };
+
+} // namespace fraymind

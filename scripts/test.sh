@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Builds Fraymind and runs every test: once in a normal build, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short bounded fuzz run.
+# Builds Fraymind and runs every test: a format check, a build with warnings as errors and its
+# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+echo "== format"
+find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
+
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAYMIND_TESTS=ON -DFRAYMIND_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAYMIND_TESTS=ON -DFRAYMIND_BENCH=ON \
+  -DFRAYMIND_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFRAYMIND_SANITIZE=ON -DFRAYMIND_BENCH=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFRAYMIND_SANITIZE=ON -DFRAYMIND_BENCH=OFF \
+  -DFRAYMIND_WERROR=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -1,64 +1,47 @@
 #include "sim/world.h"
 
-#include "evolution/generation.h"
-#include "numerics/vector_state.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
-namespace {
-constexpr float BulletSpeed = 3.5f;
-constexpr std::uint32_t BulletLifetime = 55;
-constexpr double HitRadius = 15;
+namespace fraymind {
 
+namespace {
 /// Ranking key: the score rounded to the nearest integer, halves to even.
-double RankKey(const TBot& bot) {
+double RankKey(const Bot& bot) {
     return std::nearbyint(double(bot.Score));
 }
 } // namespace
 
-TWorld::TWorld(std::uint32_t seed) : TWorld(std::make_unique<TRandom>(seed)) {}
-
-TWorld::TWorld(std::unique_ptr<TRandom> rng) : RandomSource(std::move(rng)) {
+World::World(const WorldSettings& settings, int topCount, std::unique_ptr<Random> rng)
+    : TopIds(static_cast<std::size_t>(topCount), 0), Rules(settings), RandomSource(std::move(rng)) {
     assert(RandomSource != nullptr);
+    assert(topCount >= 1);
 }
 
-TWorld::~TWorld() {
-    // Bots unlink themselves from each other as they go; do it before anything else dies.
+World::~World() {
+    // Bots unlink themselves from each other as they go; do it while everything else lives.
     Bots.clear();
 }
 
-void TWorld::SetObserver(IWorldObserver* observer) {
-    ObserverRef = observer != nullptr ? observer : &NullObserver;
-}
-
-void TWorld::SetArenaSize(int width, int height) {
-    ArenaWidth = width;
-    ArenaHeight = height;
-    ArenaLeft = 0;
-    ArenaTop = 0;
+void World::SetArenaSize(int width, int height) {
+    Width = width;
+    Height = height;
     const long long w = width;
     const long long h = height;
-    ArenaDiagonal = static_cast<float>(std::sqrt(static_cast<double>(w * w + h * h)));
+    Diagonal = static_cast<float>(std::sqrt(static_cast<double>(w * w + h * h)));
 }
 
-void TWorld::StartRun() {
-    NextBotId = 0;
-    Generation = 0;
-    ClearList(Bots);
-    for (int i = 0; i < PopulationSize; ++i) {
-        Bots.push_back(std::make_unique<TBot>(*this, i));
-        NextBotId = NextBotId + 1;
-    }
-    Observer().SetTimerEnabled(true);
-    StartRound();
+Bot& World::AddBot() {
+    Bots.push_back(std::make_unique<Bot>(*this, NextBotId));
+    NextBotId = NextBotId + 1;
+    return *Bots.back();
 }
 
-void TWorld::FireBullet(const TBot& shooter, TVec direction) {
-    TBullet bullet;
-    bullet.Pos = shooter.Pos;
-    bullet.Dir = VecNormalize(direction);
+void World::FireBullet(const Bot& shooter, Vec2 direction) {
+    Bullet bullet;
+    bullet.Position = shooter.Position;
+    bullet.Direction = Normalize(direction);
     bullet.OwnerId = shooter.Id;
     bullet.Id = NextBulletId;
     bullet.Age = 0;
@@ -66,19 +49,21 @@ void TWorld::FireBullet(const TBot& shooter, TVec direction) {
     Bullets.push_back(bullet);
 }
 
-void TWorld::MoveBullets() {
+void World::MoveBullets() {
+    const BulletSettings& rules = Rules.Bullet;
+    const auto lifetime = static_cast<std::uint32_t>(rules.Lifetime);
     // Spent bullets are compacted away as the pass goes. Nothing in the pass reads another
     // bullet, and bullet ids are unique within a generation, so this removes exactly the
     // bullets, in the order, that a removal list of ids applied afterwards would.
     const std::size_t count = Bullets.size();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        TBullet& bullet = Bullets[i];
-        bullet.Pos = VecAdd(bullet.Pos, VecScale(bullet.Dir, BulletSpeed));
+        Bullet& bullet = Bullets[i];
+        bullet.Position = Add(bullet.Position, Scale(bullet.Direction, rules.Speed));
         bullet.Age = bullet.Age + 1;
-        const bool spent = bullet.Age > BulletLifetime || BulletHit(bullet) || bullet.Pos.X < 0 ||
-                           bullet.Pos.Y < 0 || bullet.Pos.X > ArenaWidth ||
-                           bullet.Pos.Y > ArenaHeight;
+        const bool spent = bullet.Age > lifetime || BulletHit(bullet) || bullet.Position.X < 0 ||
+                           bullet.Position.Y < 0 || bullet.Position.X > Width ||
+                           bullet.Position.Y > Height;
         if (!spent) {
             if (kept != i) Bullets[kept] = bullet;
             ++kept;
@@ -87,11 +72,12 @@ void TWorld::MoveBullets() {
     Bullets.resize(kept);
 }
 
-bool TWorld::BulletHit(const TBullet& bullet) {
+bool World::BulletHit(const Bullet& bullet) {
+    const double reach = Rules.Bullet.HitRadius;
     for (const auto& slot : Bots) {
-        TBot& bot = *slot;
+        Bot& bot = *slot;
         if (bot.Id == bullet.OwnerId) continue;
-        if (VecLength(VecSub(bot.Pos, bullet.Pos)) < HitRadius) {
+        if (Length(Sub(bot.Position, bullet.Position)) < reach) {
             ++Hits;
             // Both calls re-sort Bots; the scan must not go on over the new order.
             bot.TakeHit();
@@ -102,7 +88,7 @@ bool TWorld::BulletHit(const TBullet& bullet) {
     return false;
 }
 
-void TWorld::AwardHit(int shooterId) {
+void World::AwardHit(int shooterId) {
     for (const auto& bot : Bots) {
         if (bot->Id == shooterId) {
             bot->AddHitScore();
@@ -112,54 +98,40 @@ void TWorld::AwardHit(int shooterId) {
     }
 }
 
-void TWorld::MoveBots() {
+void World::MoveBots() {
     for (const auto& bot : Bots)
         bot->Think();
 }
 
-void TWorld::SimulationStep() {
+void World::Step() {
     MoveBots();
     MoveBullets();
+    StepsInGeneration = StepsInGeneration + 1;
 }
 
-void TWorld::RankBots() {
+void World::RankBots() {
     // Stable: bots with equal rounded scores keep their relative order, on every build.
     std::stable_sort(Bots.begin(), Bots.end(),
-                     [](const std::unique_ptr<TBot>& a, const std::unique_ptr<TBot>& b) {
+                     [](const std::unique_ptr<Bot>& a, const std::unique_ptr<Bot>& b) {
                          return RankKey(*a) > RankKey(*b);
                      });
-    Observer().LayoutScoreGrid(*this);
-    const std::size_t top = std::min<std::size_t>(TopCount, Bots.size());
+    const std::size_t top = std::min(TopIds.size(), Bots.size());
     for (std::size_t i = 0; i < top; ++i)
         TopIds[i] = Bots[i]->Id;
+    ++Rankings;
 }
 
-bool TWorld::IsTopBot(int id) const {
+bool World::IsTopBot(int id) const {
     return std::find(TopIds.begin(), TopIds.end(), id) != TopIds.end();
 }
 
-void TWorld::StartRound() {
+void World::BeginGeneration() {
     NextBulletId = 0;
-    RoundTicks = 0;
+    StepsInGeneration = 0;
     Hits = 0;
     Respawns = 0;
     Bullets.clear();
     RankBots();
-    Observer().UpdateStatus(*this);
 }
 
-int TWorld::AdvanceFrame(int speed, std::int64_t maxSteps) {
-    const int steps = StepsPerFrame(speed);
-    // The windows' drawing and event handling since the last frame may have left the AVX
-    // state dirty.
-    ClearVectorUpperState();
-    for (int i = 0; i < steps; ++i) {
-        if (maxSteps >= 0 && i >= maxSteps) return i;
-        SimulationStep();
-        RoundTicks = RoundTicks + 1;
-        Observer().StepDone(*this);
-    }
-    Observer().DrawArena(*this);
-    if (RoundTicks >= GenerationLength) NextGeneration(*this);
-    return steps;
-}
+} // namespace fraymind

@@ -1,118 +1,94 @@
-// The arena world: the bots, the bullets, the arena's size, the generation's counters and
-// the random generator, advanced in simulation steps and frames.
+// The arena world: the bots, the bullets, the arena's size, the counters of the current
+// generation and the random generator, advanced one simulation step at a time. It knows
+// nothing of generations beyond counting their steps: what makes a new one is up to its
+// owner.
 #pragma once
 
 #include "numerics/random.h"
-#include "numerics/uVec.h"
-#include "sim/uBot.h"
+#include "numerics/vector.h"
+#include "sim/bot.h"
+#include "sim/settings.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class TWorld;
+namespace fraymind {
 
 /// One bullet in flight.
-struct TBullet {
-    TVec Pos;              ///< position in arena pixels
-    TVec Dir;              ///< unit direction of flight, fixed at firing
+struct Bullet {
+    Vec2 Position;         ///< arena pixels
+    Vec2 Direction;        ///< unit direction of flight, fixed at firing
     int OwnerId = 0;       ///< Id of the bot that fired it
-    int Id = 0;            ///< unique among the bullets of a generation
+    int Id = 0;            ///< unique among the bullets of a generation, from 0
     std::uint32_t Age = 0; ///< moves made so far
 };
 
-/// What a generation left behind, taken at its end before the population is replaced.
-struct TGenerationRecord {
-    int Generation = 0;       ///< 1-based, as the window shows it
-    int Steps = 0;            ///< RoundTicks at the end (15,000 or a little more)
-    double BestScore = 0;     ///< highest Score of any bot
-    double MeanScore = 0;     ///< mean Score over all bots
-    double Top6MeanScore = 0; ///< mean Score of the six survivors (the first six of Bots)
-    int Hits = 0;             ///< bullets that hit a bot
-    int Respawns = 0;         ///< bots that lost their last hit point
-};
-
-/// The world's one-way calls out to whatever shows it. Every call defaults to nothing, so a
-/// world without a window runs unchanged; nothing in the simulation depends on them.
-class IWorldObserver {
+class World {
   public:
-    virtual ~IWorldObserver() = default;
-    /// A generation has started (StartRound, last).
-    virtual void UpdateStatus(const TWorld&) {}
-    /// Bots has just been re-sorted (RankBots, before TopIds is refreshed).
-    virtual void LayoutScoreGrid(const TWorld&) {}
-    /// A frame's steps are done; draw the arena.
-    virtual void DrawArena(const TWorld&) {}
-    /// The run timer is switched off or on (around a generation change, and at start).
-    virtual void SetTimerEnabled(bool) {}
-    /// One simulation step has run and RoundTicks has been advanced.
-    virtual void StepDone(const TWorld&) {}
-};
+    /// An empty world with the given rules, drawing every random number from rng. TopIds
+    /// follows the first topCount bots of the ranking. The arena has no size until
+    /// SetArenaSize.
+    World(const WorldSettings& settings, int topCount, std::unique_ptr<Random> rng);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
-class TWorld {
-  public:
-    static constexpr int GenerationLength = 15000; ///< steps, tested at the end of a frame
-    static constexpr int PopulationSize = 20;
-    static constexpr int TopCount = 6;
-
-    /// A world with a Mersenne Twister seeded with seed, and no window.
-    explicit TWorld(std::uint32_t seed);
-    /// A world drawing from the given generator (tests script draws this way).
-    explicit TWorld(std::unique_ptr<TRandom> rng);
-    ~TWorld();
-    TWorld(const TWorld&) = delete;
-    TWorld& operator=(const TWorld&) = delete;
-
-    std::array<int, TopCount> TopIds{}; ///< Ids of the first six of Bots at the last RankBots
-    int NextBulletId = 0;               ///< Id of the next bullet; 0 at every StartRound
-    int NextBotId = 0;                  ///< Id of the next bot built
-    int RoundTicks = 0;                 ///< steps run in the current generation
-    int ArenaLeft = 0;                  ///< always 0
-    int ArenaTop = 0;                   ///< always 0
-    int ArenaWidth = 0;                 ///< pixels
-    int ArenaHeight = 0;                ///< pixels
-    float ArenaDiagonal = 0;            ///< pixels
-    /// Every bot, owned; after each RankBots in descending order of rounded score.
-    std::vector<std::unique_ptr<TBot>> Bots;
-    /// Every bullet in flight, in firing order.
-    std::vector<TBullet> Bullets;
-    int Generation = 0; ///< generation changes since the start; the window shows it + 1
-    int Hits = 0;       ///< hits in the current generation; 0 at every StartRound
-    int Respawns = 0;   ///< respawns in the current generation; 0 at every StartRound
-    /// One record per finished generation, oldest first.
-    std::vector<TGenerationRecord> History;
-
+    const WorldSettings& Settings() const { return Rules; }
     /// The shared generator; every draw of the run comes from it.
-    TRandom& Rng() { return *RandomSource; }
-    /// Attaches an observer (not owned), or detaches with nullptr.
-    void SetObserver(IWorldObserver* observer);
-    IWorldObserver& Observer() { return *ObserverRef; }
+    Random& Rng() { return *RandomSource; }
 
-    /// Sets the arena to width x height pixels, origin (0, 0).
+    /// Every bot, owned; after each RankBots in descending order of rounded score. This order
+    /// is the order in which bots think and are hit-tested, and it breaks ties.
+    std::vector<std::unique_ptr<Bot>> Bots;
+    /// Every bullet in flight, in firing order.
+    std::vector<Bullet> Bullets;
+    /// Ids of the first bots of Bots at the last RankBots; entries past the number of bots
+    /// keep their earlier values (0 at first).
+    std::vector<int> TopIds;
+    int NextBulletId = 0;      ///< Id of the next bullet; 0 at every BeginGeneration
+    int NextBotId = 0;         ///< Id of the next bot built
+    int StepsInGeneration = 0; ///< steps since the last BeginGeneration
+    int Hits = 0;              ///< hits since the last BeginGeneration
+    int Respawns = 0;          ///< bots that lost their last hit point since then
+    /// RankBots calls so far: the ranking may have changed whenever this grows.
+    std::uint64_t Rankings = 0;
+
+    int ArenaWidth() const { return Width; }
+    int ArenaHeight() const { return Height; }
+    /// Length of the arena's diagonal, which scales the bots' distance input.
+    float ArenaDiagonal() const { return Diagonal; }
+    /// Sets the arena to width x height pixels. Bots outside are pulled in on their next move
+    /// and bullets outside are removed on theirs.
     void SetArenaSize(int width, int height);
 
-    /// The start command: 20 new bots with ids 0 to 19, the timer on, StartRound.
-    void StartRun();
-    void FireBullet(const TBot& shooter, TVec direction);
-    void MoveBullets();
-    bool BulletHit(const TBullet& bullet);
-    void AwardHit(int shooterId);
+    /// Builds a bot with id NextBotId (its random network and place are drawn now), appends
+    /// it to Bots and counts NextBotId on.
+    Bot& AddBot();
+    /// One simulation step: every bot thinks in list order, then every bullet moves; the
+    /// step is counted in StepsInGeneration.
+    void Step();
+    /// Starts a generation on the bots as they are: no bullets, bullet ids, steps, hits and
+    /// respawns from 0, and a fresh ranking.
+    void BeginGeneration();
+
+    void FireBullet(const Bot& shooter, Vec2 direction);
     void MoveBots();
-    void SimulationStep();
+    void MoveBullets();
+    /// Hits the first bot in Bots within reach of the bullet, other than its shooter.
+    bool BulletHit(const Bullet& bullet);
+    void AwardHit(int shooterId);
+    /// Sorts Bots by rounded score, best first, and refreshes TopIds.
     void RankBots();
     bool IsTopBot(int id) const;
-    void StartRound();
-    /// One frame: speed * speed steps (one when speed <= 0), DrawArena, and the generation
-    /// change once RoundTicks has reached GenerationLength. With maxSteps >= 0 the frame
-    /// stops after that many steps; a frame cut short neither draws nor changes generation.
-    /// Returns the number of steps run.
-    int AdvanceFrame(int speed, std::int64_t maxSteps = -1);
-    /// Steps that one frame runs at the given slider position.
-    static int StepsPerFrame(int speed) { return speed > 0 ? speed * speed : 1; }
+    void CountRespawn() { ++Respawns; }
 
   private:
-    std::unique_ptr<TRandom> RandomSource;
-    IWorldObserver NullObserver;
-    IWorldObserver* ObserverRef = &NullObserver;
+    WorldSettings Rules;
+    std::unique_ptr<Random> RandomSource;
+    int Width = 0;
+    int Height = 0;
+    float Diagonal = 0;
 };
+
+} // namespace fraymind

@@ -1,17 +1,17 @@
-// Fraymind, the desktop program: the main window, then the genome window, then the
-// highscore window, and the event loop until the main window closes.
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+// Fraymind, the desktop program: a run controller, the main window over it (which makes its
+// side windows), and the event loop until the main window closes.
+#include "common/clock_seed.h"
+#include "run/settings.h"
+#include "ui/main_window.h"
+#include "ui/run_controller.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    using namespace fraymind;
     QApplication app(argc, argv);
-    TForm1 Form1;
-    TForm2 Form2(Form1);
-    TForm3 Form3(Form1, Form1.World());
-    Form1.SetSideWindows(Form2, Form3);
-    Form1.show();
+    RunController controller(RunSettings{}, ClockSeed());
+    MainWindow window(controller);
+    window.show();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 #include "cli/numbers.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/runner.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using namespace fraymind;
 
 std::string Single(float v) {
     std::string s;
@@ -77,7 +80,7 @@ TEST(Numbers, EveryValueReadsBackExactlyThroughAJsonParser) {
     }
 }
 
-TParseResult Parse(std::vector<std::string> args) {
+Result<CommandLine> Parse(std::vector<std::string> args) {
     args.insert(args.begin(), "fraymind-sim");
     std::vector<const char*> argv;
     for (const auto& a : args)
@@ -86,60 +89,93 @@ TParseResult Parse(std::vector<std::string> args) {
 }
 
 TEST(Options, DefaultsRunOneGenerationAtFullSpeed) {
-    const TParseResult r = Parse({});
-    ASSERT_TRUE(r.Run) << r.Err;
-    EXPECT_FALSE(r.Options.Seed);
-    EXPECT_EQ(r.Options.Speed, 20);
-    EXPECT_EQ(r.Options.ArenaWidth, 796);
-    EXPECT_EQ(r.Options.ArenaHeight, 695);
-    EXPECT_EQ(r.Options.GenerationLimit(), 1);
-    EXPECT_FALSE(r.Options.Steps);
-    EXPECT_TRUE(r.Options.TracePath.empty());
-    EXPECT_TRUE(r.Options.StatsPath.empty());
+    const Result<CommandLine> r = Parse({});
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    ASSERT_FALSE(r->PrintOnly);
+    const RunOptions& o = r->Options;
+    EXPECT_FALSE(o.Seed);
+    EXPECT_EQ(o.Speed, 20);
+    // No arena given: the settings' own, the window's designed arena.
+    EXPECT_FALSE(o.ArenaWidth);
+    EXPECT_FALSE(o.ArenaHeight);
+    EXPECT_EQ(SettingsFor(o).Arena.Width, 796);
+    EXPECT_EQ(SettingsFor(o).Arena.Height, 695);
+    EXPECT_EQ(o.GenerationLimit(), 1);
+    EXPECT_FALSE(o.Steps);
+    EXPECT_TRUE(o.TracePath.empty());
+    EXPECT_TRUE(o.StatsPath.empty());
 }
 
 TEST(Options, BoundsAreAcceptedInBothSpellings) {
-    TParseResult r = Parse({"--seed", "4294967295", "--speed", "0", "--arena", "30x16384",
-                            "--steps=9223372036854775807", "--trace", "t", "--stats=s"});
-    ASSERT_TRUE(r.Run) << r.Err;
-    EXPECT_EQ(r.Options.Seed, 4294967295u);
-    EXPECT_EQ(r.Options.Speed, 0);
-    EXPECT_EQ(r.Options.ArenaWidth, 30);
-    EXPECT_EQ(r.Options.ArenaHeight, 16384);
-    EXPECT_EQ(r.Options.Steps, std::numeric_limits<std::int64_t>::max());
+    Result<CommandLine> r = Parse({"--seed", "4294967295", "--speed", "0", "--arena", "30x16384",
+                                   "--steps=9223372036854775807", "--trace", "t", "--stats=s"});
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    EXPECT_EQ(r->Options.Seed, 4294967295u);
+    EXPECT_EQ(r->Options.Speed, 0);
+    EXPECT_EQ(r->Options.ArenaWidth, 30);
+    EXPECT_EQ(r->Options.ArenaHeight, 16384);
+    EXPECT_EQ(r->Options.Steps, std::numeric_limits<std::int64_t>::max());
     // A step limit alone sets no generation limit.
-    EXPECT_FALSE(r.Options.GenerationLimit());
-    EXPECT_EQ(r.Options.TracePath, "t");
-    EXPECT_EQ(r.Options.StatsPath, "s");
+    EXPECT_FALSE(r->Options.GenerationLimit());
+    EXPECT_EQ(r->Options.TracePath, "t");
+    EXPECT_EQ(r->Options.StatsPath, "s");
 
     r = Parse({"--seed", "0", "--speed", "20", "--arena", "16384x30", "--generations", "2147483647",
                "--steps", "1"});
-    ASSERT_TRUE(r.Run) << r.Err;
-    EXPECT_EQ(r.Options.Seed, 0u);
-    EXPECT_EQ(r.Options.Speed, 20);
-    EXPECT_EQ(r.Options.GenerationLimit(), 2147483647);
-    EXPECT_EQ(r.Options.Steps, 1);
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    EXPECT_EQ(r->Options.Seed, 0u);
+    EXPECT_EQ(r->Options.Speed, 20);
+    EXPECT_EQ(r->Options.GenerationLimit(), 2147483647);
+    EXPECT_EQ(r->Options.Steps, 1);
 }
 
 TEST(Options, EveryFaultIsReportedAtOnce) {
-    const TParseResult r = Parse({"--seed", "x", "--speed", "99", "--arena", "1x1"});
-    EXPECT_FALSE(r.Run);
-    EXPECT_EQ(r.ExitCode, ExitBadInput);
-    EXPECT_NE(r.Err.find("--seed"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("--speed"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("--arena"), std::string::npos) << r.Err;
+    const Result<CommandLine> r = Parse({"--seed", "x", "--speed", "99", "--arena", "1x1"});
+    ASSERT_FALSE(r.Ok());
+    EXPECT_NE(r.Error().find("--seed"), std::string::npos) << r.Error();
+    EXPECT_NE(r.Error().find("--speed"), std::string::npos) << r.Error();
+    EXPECT_NE(r.Error().find("--arena"), std::string::npos) << r.Error();
+}
+
+// The one table of options is what the help text lists and what the output checks look at.
+TEST(Options, TheTableServesHelpAndTheOutputChecks) {
+    const Result<CommandLine> help = Parse({"--help"});
+    ASSERT_TRUE(help.Ok());
+    ASSERT_TRUE(help->PrintOnly);
+    std::vector<std::string> outputs;
+    for (const OptionSpec& spec : Options()) {
+        EXPECT_NE(help->Text.find(spec.Name + " " + spec.ValueName), std::string::npos)
+            << spec.Name;
+        EXPECT_NE(help->Text.find(spec.Help), std::string::npos) << spec.Name;
+        if (spec.OutputPath != nullptr) outputs.push_back(spec.Name);
+    }
+    EXPECT_EQ(outputs, (std::vector<std::string>{"--trace", "--stats", "--save", "--png"}));
+
+    // Every output names the same file as every other: each pair is refused.
+    RunOptions options;
+    for (const OptionSpec& spec : Options())
+        if (spec.OutputPath != nullptr) options.*spec.OutputPath = "same.out";
+    const Result<void> valid = ValidateOptions(options);
+    ASSERT_FALSE(valid.Ok());
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            EXPECT_NE(valid.Error().find(outputs[i] + " and " + outputs[j]), std::string::npos)
+                << valid.Error();
 }
 
 TEST(RunLength, GenerationsLastWholeFramesAndTheSmallerLimitWins) {
     // 400 steps a frame: 38 frames; 49: 307 frames; 1: exactly 15,000.
-    EXPECT_EQ(TargetSteps(1, std::nullopt, 400, 0, 0, 0), 15200);
-    EXPECT_EQ(TargetSteps(2, std::nullopt, 49, 0, 0, 0), 2 * 15043);
-    EXPECT_EQ(TargetSteps(3, std::nullopt, 1, 0, 0, 0), 45000);
-    EXPECT_EQ(TargetSteps(3, 1000, 400, 0, 0, 0), 1000);
-    EXPECT_EQ(TargetSteps(std::nullopt, 77, 400, 0, 0, 0), 77);
-    EXPECT_EQ(TargetSteps(std::nullopt, std::nullopt, 400, 0, 0, 0), std::nullopt);
+    constexpr int Length = 15000;
+    EXPECT_EQ(TargetSteps(1, std::nullopt, Length, 400, 0, 0, 0), 15200);
+    EXPECT_EQ(TargetSteps(2, std::nullopt, Length, 49, 0, 0, 0), 2 * 15043);
+    EXPECT_EQ(TargetSteps(3, std::nullopt, Length, 1, 0, 0, 0), 45000);
+    EXPECT_EQ(TargetSteps(3, 1000, Length, 400, 0, 0, 0), 1000);
+    EXPECT_EQ(TargetSteps(std::nullopt, 77, Length, 400, 0, 0, 0), 77);
+    EXPECT_EQ(TargetSteps(std::nullopt, std::nullopt, Length, 400, 0, 0, 0), std::nullopt);
     // Part way: one generation done, 800 steps into the second of three.
-    EXPECT_EQ(TargetSteps(3, std::nullopt, 400, 1, 800, 16000), 16000 + 2 * 15200 - 800);
+    EXPECT_EQ(TargetSteps(3, std::nullopt, Length, 400, 1, 800, 16000), 16000 + 2 * 15200 - 800);
+    // Another generation length: 1,000 steps last three frames of 400.
+    EXPECT_EQ(TargetSteps(2, std::nullopt, 1000, 400, 0, 0, 0), 2 * 1200);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // fraymind-sim --png, through the real binary: the picture holds the pixels of the arena
 // drawing for the state the run ends in, and a refused path creates nothing.
-#include "sim_process.h"
+#include "support/run_program.h"
 
-#include "render/arena.h"
+#include "render/arena_drawing.h"
 #include "render/bitmap.h"
-#include "sim/world.h"
+#include "run/run.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,9 @@
 #endif
 
 namespace fs = std::filesystem;
+using namespace fraymind;
 using fraymind_test::RunSim;
-using fraymind_test::TTempDir;
+using fraymind_test::TempDir;
 
 namespace {
 std::set<std::string> FilesIn(const fs::path& dir) {
@@ -35,12 +36,12 @@ std::set<std::string> FilesIn(const fs::path& dir) {
 
 namespace {
 /// Where the labels go: the recorder keeps each label's corner and length.
-struct LabelBoxes : ITextRenderer {
+struct LabelBoxes : TextRenderer {
     struct Box {
         int x, y, length;
     };
     std::vector<Box> boxes;
-    void DrawText(TBitmap32&, int x, int y, std::string_view text) override {
+    void DrawText(Bitmap32&, int x, int y, std::string_view text) override {
         boxes.push_back({x, y, static_cast<int>(text.size())});
     }
     /// Whether (x, y) can hold ink of a label: 8-pixel glyphs are at most 7 wide and 11 high
@@ -55,7 +56,7 @@ struct LabelBoxes : ITextRenderer {
 } // namespace
 
 TEST(SimPngTest, PictureHoldsTheArenaDrawingOfTheLastState) {
-    TTempDir dir;
+    TempDir dir;
     const fs::path png = dir.Path / "a.png";
     const auto run = RunSim({"--seed", "3", "--steps", "500", "--png", png.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -65,16 +66,15 @@ TEST(SimPngTest, PictureHoldsTheArenaDrawingOfTheLastState) {
     ASSERT_EQ(picture.height(), 695);
 
     // The same state in this process: seed 3, the default arena, 500 steps.
-    TWorld world(3);
-    world.SetArenaSize(796, 695);
-    world.StartRun();
+    fraymind::Run world(RunSettings{}, 3);
+    world.Start();
     std::int64_t done = 0;
     while (done < 500)
         done += world.AdvanceFrame(20, 500 - done);
-    TBitmap32 expected(796, 695);
+    Bitmap32 expected(796, 695);
     LabelBoxes labels;
     expected.SetTextRenderer(&labels);
-    DrawArena(world, expected, -1);
+    DrawArena(world.GetWorld(), expected, -1);
     ASSERT_EQ(labels.boxes.size(), 20u);
 
     int wrong = 0;
@@ -85,7 +85,7 @@ TEST(SimPngTest, PictureHoldsTheArenaDrawingOfTheLastState) {
             const std::uint32_t want = expected.Pixel(x, y) & 0xFFFFFFu;
             if (got == want) continue;
             if (labels.Covers(x, y) &&
-                (got == arena_colors::LabelText || got == arena_colors::EliteLabelText)) {
+                (got == arena_colors::LabelText || got == arena_colors::SurvivorLabelText)) {
                 ++labelInk;
                 continue;
             }
@@ -96,7 +96,7 @@ TEST(SimPngTest, PictureHoldsTheArenaDrawingOfTheLastState) {
 }
 
 TEST(SimPngTest, PictureAndPopulationFileAreBothWritten) {
-    TTempDir dir;
+    TempDir dir;
     const auto run =
         RunSim({"--seed", "4", "--steps", "3", "--save", (dir.Path / "pop.json").string(), "--png",
                 (dir.Path / "arena.png").string()});
@@ -120,7 +120,7 @@ TEST(SimPngTest, RefusedPathExitsWith2AndCreatesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TTempDir dir;
+        TempDir dir;
         std::vector<std::string> args = {"--seed", "1", "--steps", "2"};
         for (std::string a : c.args) {
             if (const auto at = a.find("{dir}"); at != std::string::npos)
@@ -138,7 +138,7 @@ TEST(SimPngTest, RefusedPathExitsWith2AndCreatesNothing) {
 #else
 
 TEST(SimPngTest, BuildWithoutQtRefusesPng) {
-    TTempDir dir;
+    TempDir dir;
     const auto run = RunSim({"--steps", "1", "--png", (dir.Path / "a.png").string()});
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("built without Qt"), std::string::npos) << run.Err;

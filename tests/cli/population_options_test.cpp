@@ -1,93 +1,79 @@
 // --load and --save of fraymind-sim, through the real binary.
-#include "formats/population.h"
-#include "sim/world.h"
+#include "support/run_program.h"
+
+#include "formats/population_file.h"
+#include "run/run.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-struct TRun {
-    int Status = -1;
-    std::string Err;
-};
+using namespace fraymind;
+using fraymind_test::FileText;
+using fraymind_test::ProgramRun;
+using fraymind_test::RunSim;
+using fraymind_test::TempDir;
 
 class PopulationOptionsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "fraymind-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
+    /// Runs fraymind-sim in the test's folder with the given arguments, split at blanks (file
+    /// names relative to the folder).
+    ProgramRun Sim(const std::string& args) const {
+        std::vector<std::string> words;
+        std::istringstream in(args);
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        return RunSim(words, Dir.Path);
     }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    /// Runs fraymind-sim in Dir with the given arguments (file names relative to Dir).
-    TRun Sim(const std::string& args) const {
-        const std::string command = "cd '" + Dir.string() + "' && '" FRAYMIND_SIM_PATH "' " + args +
-                                    " >/dev/null 2>'" + (Dir / "stderr.txt").string() + "'";
-        TRun run;
-        const int raw = std::system(command.c_str());
-        run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.Err = Contents(Dir / "stderr.txt");
-        fs::remove(Dir / "stderr.txt");
-        return run;
-    }
-    static std::string Contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    TPopulation Read(const std::string& name) const {
-        const TPopulationRead read = ReadPopulationFile(Dir / name);
-        EXPECT_TRUE(read.Population) << read.Error;
-        return read.Population.value_or(TPopulation{});
+    std::string Contents(const std::string& name) const { return FileText(Dir.Path / name); }
+    Population Read(const std::string& name) const {
+        const Result<Population> read = ReadPopulationFile(Dir.Path / name, RunSettings{});
+        EXPECT_TRUE(read.Ok()) << read.Error();
+        return read ? *read : Population{};
     }
 
-    fs::path Dir;
+    TempDir Dir;
 };
 
 TEST_F(PopulationOptionsTest, SavedPopulationLoadsAndEvolvesAsInTheCore) {
     ASSERT_EQ(Sim("--seed 5 --generations 1 --save first.json").Status, 0);
-    const TPopulation first = Read("first.json");
+    const Population first = Read("first.json");
     EXPECT_EQ(first.Generation, 1);
     EXPECT_EQ(first.NextBotId, 34);
     EXPECT_EQ(first.Bots.size(), 20u);
 
     // Loading and saving with no generation change in between gives the same file back.
     ASSERT_EQ(Sim("--seed 6 --steps 1 --load first.json --save same.json").Status, 0);
-    EXPECT_EQ(Contents(Dir / "same.json"), Contents(Dir / "first.json"));
+    EXPECT_EQ(Contents("same.json"), Contents("first.json"));
 
     // One more generation from the file equals what the core does with it and that seed.
     ASSERT_EQ(Sim("--seed 7 --generations 1 --load first.json --save second.json").Status, 0);
-    TWorld world(7);
-    world.SetArenaSize(796, 695);
-    ApplyPopulation(world, first);
-    while (world.Generation == first.Generation)
-        world.AdvanceFrame(20);
-    EXPECT_EQ(Read("second.json"), CapturePopulation(world));
+    fraymind::Run run(RunSettings{}, 7);
+    run.Load(first);
+    while (run.Generation() == first.Generation)
+        run.AdvanceFrame(20);
+    EXPECT_EQ(Read("second.json"), run.CapturePopulation());
     EXPECT_EQ(Read("second.json").Generation, 2);
 
     // Saving over the file that was loaded is allowed.
     ASSERT_EQ(Sim("--seed 7 --generations 1 --load first.json --save first.json").Status, 0);
-    EXPECT_EQ(Contents(Dir / "first.json"), Contents(Dir / "second.json"));
+    EXPECT_EQ(Contents("first.json"), Contents("second.json"));
 }
 
 TEST_F(PopulationOptionsTest, BadLoadStopsBeforeAnythingIsCreated) {
     ASSERT_EQ(Sim("--seed 5 --steps 1 --save good.json").Status, 0);
-    const std::string good = Contents(Dir / "good.json");
-    std::ofstream(Dir / "truncated.json") << good.substr(0, good.size() / 2);
+    const std::string good = Contents("good.json");
+    std::ofstream(Dir.Path / "truncated.json") << good.substr(0, good.size() / 2);
     nlohmann::json few = nlohmann::json::parse(good);
     few["bots"].erase(few["bots"].begin() + 5, few["bots"].end());
-    std::ofstream(Dir / "few.json") << few.dump();
+    std::ofstream(Dir.Path / "few.json") << few.dump();
 
     const struct {
         std::string File;
@@ -99,17 +85,17 @@ TEST_F(PopulationOptionsTest, BadLoadStopsBeforeAnythingIsCreated) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        const TRun run = Sim("--load " + c.File + " --save out.json --stats stats.csv");
+        const ProgramRun run = Sim("--load " + c.File + " --save out.json --stats stats.csv");
         EXPECT_EQ(run.Status, 2);
         EXPECT_NE(run.Err.find("fraymind-sim: " + c.Message), std::string::npos) << run.Err;
-        EXPECT_FALSE(fs::exists(Dir / "out.json"));
-        EXPECT_FALSE(fs::exists(Dir / "stats.csv"));
+        EXPECT_FALSE(fs::exists(Dir.Path / "out.json"));
+        EXPECT_FALSE(fs::exists(Dir.Path / "stats.csv"));
     }
 }
 
 TEST_F(PopulationOptionsTest, SaveTargetIsCheckedBeforeTheRun) {
     ASSERT_EQ(Sim("--seed 5 --steps 1 --save good.json").Status, 0);
-    fs::create_directory(Dir / "folder");
+    fs::create_directory(Dir.Path / "folder");
     const struct {
         std::string Args;
         std::string Message;
@@ -121,10 +107,10 @@ TEST_F(PopulationOptionsTest, SaveTargetIsCheckedBeforeTheRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args);
-        const TRun run = Sim("--steps 1 " + c.Args);
+        const ProgramRun run = Sim("--steps 1 " + c.Args);
         EXPECT_EQ(run.Status, 2);
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
     }
-    EXPECT_FALSE(fs::exists(Dir / "p.json"));
+    EXPECT_FALSE(fs::exists(Dir.Path / "p.json"));
 }
 } // namespace

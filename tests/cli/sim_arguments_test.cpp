@@ -1,6 +1,6 @@
 // fraymind-sim's command line, through the real binary: refused input leaves every file as
 // it was, and only what the user asked for reaches standard output.
-#include "sim_process.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 namespace fs = std::filesystem;
 using fraymind_test::FileText;
 using fraymind_test::RunSim;
-using fraymind_test::TTempDir;
+using fraymind_test::TempDir;
 
 namespace {
 
-struct TBadArguments {
+struct BadArguments {
     const char* Name;
     /// Arguments; "{dir}" stands for the test's folder.
     std::vector<std::string> Args;
@@ -27,12 +27,11 @@ struct TBadArguments {
 
 constexpr const char* Guarded = "old stats, must survive\n";
 
-class BadArgumentsTest : public ::testing::TestWithParam<TBadArguments> {};
+class BadArgumentsTest : public ::testing::TestWithParam<BadArguments> {};
 
 TEST_P(BadArgumentsTest, ExitsWithStatus2AndTouchesNoFile) {
-    const TBadArguments& c = GetParam();
-    TTempDir dir;
-    ASSERT_FALSE(dir.Path.empty());
+    const BadArguments& c = GetParam();
+    TempDir dir;
     fs::create_directory(dir.Path / "folder");
     std::ofstream(dir.Path / "old.csv", std::ios::binary) << Guarded;
 
@@ -74,73 +73,72 @@ const std::string ArenaRange = "expected WIDTHxHEIGHT, each a whole number from 
 INSTANTIATE_TEST_SUITE_P(
     Refused, BadArgumentsTest,
     ::testing::Values(
-        TBadArguments{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
-        TBadArguments{"Positional", {"extra"}, "unexpected argument 'extra'"},
-        TBadArguments{"SeedNotANumber",
-                      {"--seed", "abc"},
-                      "--seed: 'abc' is not a whole number; " + SeedRange},
-        TBadArguments{"SeedFraction", {"--seed", "1.5"}, "--seed: '1.5' is not a whole number"},
-        TBadArguments{"SeedTrailingText", {"--seed", "12abc"}, "--seed: '12abc'"},
-        TBadArguments{"SeedAboveRange",
-                      {"--seed", "4294967296"},
-                      "--seed: 4294967296 is out of range; " + SeedRange},
-        TBadArguments{"SeedFarAboveRange",
-                      {"--seed", "123456789012345678901234"},
-                      "--seed: 123456789012345678901234 is out of range; " + SeedRange},
-        TBadArguments{"SeedNegative", {"--seed", "-1"}, "--seed: -1 is out of range; " + SeedRange},
-        TBadArguments{"SeedMissingValue", {"--seed"}, "--seed: missing value; " + SeedRange},
-        TBadArguments{"SeedValueIsAnOption",
-                      {"--seed", "--steps", "5"},
-                      "--seed: missing value; " + SeedRange},
-        TBadArguments{"SeedValueGluedToAnOption",
-                      {"--seed=--steps"},
-                      "--seed: missing value before '--steps'"},
-        TBadArguments{"SeedTwice", {"--seed", "1", "--seed", "2"}, "--seed: given more than once"},
-        TBadArguments{"ZeroGenerations",
-                      {"--generations", "0"},
-                      "--generations: 0 is out of range; expected a whole number from 1 to "
-                      "2147483647"},
-        TBadArguments{
+        BadArguments{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
+        BadArguments{"Positional", {"extra"}, "unexpected argument 'extra'"},
+        BadArguments{"SeedNotANumber",
+                     {"--seed", "abc"},
+                     "--seed: 'abc' is not a whole number; " + SeedRange},
+        BadArguments{"SeedFraction", {"--seed", "1.5"}, "--seed: '1.5' is not a whole number"},
+        BadArguments{"SeedTrailingText", {"--seed", "12abc"}, "--seed: '12abc'"},
+        BadArguments{"SeedAboveRange",
+                     {"--seed", "4294967296"},
+                     "--seed: 4294967296 is out of range; " + SeedRange},
+        BadArguments{"SeedFarAboveRange",
+                     {"--seed", "123456789012345678901234"},
+                     "--seed: 123456789012345678901234 is out of range; " + SeedRange},
+        BadArguments{"SeedNegative", {"--seed", "-1"}, "--seed: -1 is out of range; " + SeedRange},
+        BadArguments{"SeedMissingValue", {"--seed"}, "--seed: missing value; " + SeedRange},
+        BadArguments{"SeedValueIsAnOption",
+                     {"--seed", "--steps", "5"},
+                     "--seed: missing value; " + SeedRange},
+        BadArguments{"SeedValueGluedToAnOption",
+                     {"--seed=--steps"},
+                     "--seed: missing value before '--steps'"},
+        BadArguments{"SeedTwice", {"--seed", "1", "--seed", "2"}, "--seed: given more than once"},
+        BadArguments{"ZeroGenerations",
+                     {"--generations", "0"},
+                     "--generations: 0 is out of range; expected a whole number from 1 to "
+                     "2147483647"},
+        BadArguments{
             "NegativeGenerations", {"--generations=-3"}, "--generations: -3 is out of range"},
-        TBadArguments{"ZeroSteps",
-                      {"--steps", "0"},
-                      "--steps: 0 is out of range; expected a whole number from 1 to "
-                      "9223372036854775807"},
-        TBadArguments{
-            "StepsNotANumber", {"--steps", "1e3"}, "--steps: '1e3' is not a whole number"},
-        TBadArguments{"SpeedAbove20",
-                      {"--speed", "21"},
-                      "--speed: 21 is out of range; expected a whole number from 0 to 20"},
-        TBadArguments{"SpeedNegative", {"--speed", "-1"}, "--speed: -1 is out of range"},
-        TBadArguments{"ArenaTooNarrow",
-                      {"--arena", "29x100"},
-                      "--arena: 29x100 is out of range; " + ArenaRange},
-        TBadArguments{"ArenaTooTall",
-                      {"--arena", "100x16385"},
-                      "--arena: 100x16385 is out of range; " + ArenaRange},
-        TBadArguments{
+        BadArguments{"ZeroSteps",
+                     {"--steps", "0"},
+                     "--steps: 0 is out of range; expected a whole number from 1 to "
+                     "9223372036854775807"},
+        BadArguments{"StepsNotANumber", {"--steps", "1e3"}, "--steps: '1e3' is not a whole number"},
+        BadArguments{"SpeedAbove20",
+                     {"--speed", "21"},
+                     "--speed: 21 is out of range; expected a whole number from 0 to 20"},
+        BadArguments{"SpeedNegative", {"--speed", "-1"}, "--speed: -1 is out of range"},
+        BadArguments{"ArenaTooNarrow",
+                     {"--arena", "29x100"},
+                     "--arena: 29x100 is out of range; " + ArenaRange},
+        BadArguments{"ArenaTooTall",
+                     {"--arena", "100x16385"},
+                     "--arena: 100x16385 is out of range; " + ArenaRange},
+        BadArguments{
             "ArenaOneSide", {"--arena", "800"}, "--arena: '800' is not a size; " + ArenaRange},
-        TBadArguments{"ArenaThreeSides", {"--arena", "800x600x2"}, "--arena: '800x600x2' is not"},
-        TBadArguments{"ArenaSigned", {"--arena", "800x-600"}, "--arena: '800x-600' is not"},
-        TBadArguments{"TraceInMissingFolder",
-                      {"--trace", "{dir}/missing/t.jsonl"},
-                      "--trace: cannot write '{dir}/missing/t.jsonl': the folder"},
-        TBadArguments{"TraceIsAFolder", {"--trace", "{dir}/folder"}, "it is a folder"},
-        TBadArguments{"StatsUnderAFile", {"--stats", "{dir}/old.csv/s.csv"}, "is not a folder"},
-        TBadArguments{"TraceAndStatsSameFile",
-                      {"--trace", "{dir}/old.csv", "--stats", "{dir}/./old.csv"},
-                      "--trace and --stats name the same file"},
-        TBadArguments{"TraceAndStatsSameNewFile",
-                      {"--trace", "{dir}/x.out", "--stats", "{dir}/folder/../x.out"},
-                      "--trace and --stats name the same file"},
-        TBadArguments{"EmptyTraceName", {"--trace="}, "--trace: missing value"}),
+        BadArguments{"ArenaThreeSides", {"--arena", "800x600x2"}, "--arena: '800x600x2' is not"},
+        BadArguments{"ArenaSigned", {"--arena", "800x-600"}, "--arena: '800x-600' is not"},
+        BadArguments{"TraceInMissingFolder",
+                     {"--trace", "{dir}/missing/t.jsonl"},
+                     "--trace: cannot write '{dir}/missing/t.jsonl': the folder"},
+        BadArguments{"TraceIsAFolder", {"--trace", "{dir}/folder"}, "it is a folder"},
+        BadArguments{"StatsUnderAFile", {"--stats", "{dir}/old.csv/s.csv"}, "is not a folder"},
+        BadArguments{"TraceAndStatsSameFile",
+                     {"--trace", "{dir}/old.csv", "--stats", "{dir}/./old.csv"},
+                     "--trace and --stats name the same file"},
+        BadArguments{"TraceAndStatsSameNewFile",
+                     {"--trace", "{dir}/x.out", "--stats", "{dir}/folder/../x.out"},
+                     "--trace and --stats name the same file"},
+        BadArguments{"EmptyTraceName", {"--trace="}, "--trace: missing value"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A file or folder that cannot be written: only an ordinary user is refused, root may write
 // anywhere, so the case runs only then.
 TEST(BadArgumentsUnwritable, ReadOnlyFileAndFolderAreRefused) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
-    TTempDir dir;
+    TempDir dir;
     const fs::path locked = dir.Path / "locked.csv";
     std::ofstream(locked) << Guarded;
     fs::permissions(locked, fs::perms::owner_read);
@@ -174,7 +172,7 @@ TEST(SimOutput, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(SimOutput, ARunPrintsOnlyItsSummaryOnStandardError) {
-    TTempDir dir;
+    TempDir dir;
     const auto run =
         RunSim({"--seed", "11", "--steps", "20", "--stats", (dir.Path / "s.csv").string()});
     EXPECT_EQ(run.Status, 0);

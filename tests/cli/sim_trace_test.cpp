@@ -1,8 +1,8 @@
 // fraymind-sim's trace and stats files, read back and held against a world run in-process
 // with the same seed.
-#include "sim_process.h"
+#include "support/run_program.h"
 
-#include "sim/world.h"
+#include "run/run.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,10 +20,12 @@ namespace fs = std::filesystem;
 using fraymind_test::FileText;
 using fraymind_test::Lines;
 using fraymind_test::RunSim;
-using fraymind_test::TTempDir;
+using fraymind_test::TempDir;
 using nlohmann::json;
 
 namespace {
+
+using namespace fraymind;
 
 constexpr int DefaultWidth = 796;
 constexpr int DefaultHeight = 695;
@@ -46,37 +48,41 @@ std::vector<std::string> Keys(const json& object) {
     return keys;
 }
 
-void ExpectGenerationEvent(const json& event, const TWorld& world) {
+void ExpectGenerationEvent(const json& event, const Run& run) {
+    const World& world = run.GetWorld();
     ASSERT_EQ(Keys(event), (std::vector<std::string>{"bots", "event", "gen", "next_bot_id"}));
     EXPECT_EQ(event["event"], "generation");
-    EXPECT_EQ(event["gen"], world.Generation);
+    EXPECT_EQ(event["gen"], run.Generation());
     EXPECT_EQ(event["next_bot_id"], world.NextBotId);
     ASSERT_EQ(event["bots"].size(), world.Bots.size());
     for (std::size_t i = 0; i < world.Bots.size(); ++i) {
-        const TBot& bot = *world.Bots[i];
+        const Bot& bot = *world.Bots[i];
         const json& b = event["bots"][i];
         ASSERT_EQ(Keys(b), (std::vector<std::string>{"cross", "elite", "id", "score", "weights"}));
         EXPECT_EQ(b["id"], bot.Id);
-        EXPECT_EQ(b["elite"], bot.Elite);
-        EXPECT_EQ(b["cross"], bot.CrossPoint);
+        EXPECT_EQ(b["elite"], bot.Survivor);
+        EXPECT_EQ(b["cross"], bot.CrossoverCut);
         EXPECT_EQ(Single(b["score"]), bot.Score);
         // Doubles read back bit for bit.
-        EXPECT_EQ(b["weights"].get<std::vector<double>>(), bot.Brain->CollectWeights());
+        const std::span<const double> weights = bot.Brain.Weights();
+        EXPECT_EQ(b["weights"].get<std::vector<double>>(),
+                  std::vector<double>(weights.begin(), weights.end()));
     }
 }
 
-void ExpectStepLine(const json& step, const TWorld& world) {
+void ExpectStepLine(const json& step, const Run& run) {
+    const World& world = run.GetWorld();
     ASSERT_EQ(Keys(step), (std::vector<std::string>{"bots", "bullets", "gen", "tick"}));
-    EXPECT_EQ(step["gen"], world.Generation);
-    EXPECT_EQ(step["tick"], world.RoundTicks);
+    EXPECT_EQ(step["gen"], run.Generation());
+    EXPECT_EQ(step["tick"], world.StepsInGeneration);
     ASSERT_EQ(step["bots"].size(), world.Bots.size());
     for (std::size_t i = 0; i < world.Bots.size(); ++i) {
-        const TBot& bot = *world.Bots[i];
+        const Bot& bot = *world.Bots[i];
         const json& row = step["bots"][i];
         ASSERT_EQ(row.size(), 9u);
         EXPECT_EQ(row[0], bot.Id);
-        EXPECT_EQ(Single(row[1]), bot.Pos.X);
-        EXPECT_EQ(Single(row[2]), bot.Pos.Y);
+        EXPECT_EQ(Single(row[1]), bot.Position.X);
+        EXPECT_EQ(Single(row[2]), bot.Position.Y);
         EXPECT_EQ(Single(row[3]), bot.Heading.X);
         EXPECT_EQ(Single(row[4]), bot.Heading.Y);
         EXPECT_EQ(Single(row[5]), bot.Score);
@@ -86,27 +92,28 @@ void ExpectStepLine(const json& step, const TWorld& world) {
     }
     ASSERT_EQ(step["bullets"].size(), world.Bullets.size());
     for (std::size_t i = 0; i < world.Bullets.size(); ++i) {
-        const TBullet& bullet = world.Bullets[i];
+        const Bullet& bullet = world.Bullets[i];
         const json& row = step["bullets"][i];
         ASSERT_EQ(row.size(), 5u);
         EXPECT_EQ(row[0], bullet.Id);
         EXPECT_EQ(row[1], bullet.OwnerId);
-        EXPECT_EQ(Single(row[2]), bullet.Pos.X);
-        EXPECT_EQ(Single(row[3]), bullet.Pos.Y);
+        EXPECT_EQ(Single(row[2]), bullet.Position.X);
+        EXPECT_EQ(Single(row[3]), bullet.Position.Y);
         EXPECT_EQ(row[4], bullet.Age);
     }
 }
 
-std::unique_ptr<TWorld> StartedWorld(std::uint32_t seed, int width = DefaultWidth,
-                                     int height = DefaultHeight) {
-    auto world = std::make_unique<TWorld>(seed);
-    world->SetArenaSize(width, height);
-    world->StartRun();
-    return world;
+std::unique_ptr<Run> StartedRun(std::uint32_t seed, int width = DefaultWidth,
+                                int height = DefaultHeight) {
+    RunSettings settings;
+    settings.Arena = {width, height};
+    auto run = std::make_unique<Run>(settings, seed);
+    run->Start();
+    return run;
 }
 
 TEST(SimTrace, EveryLineReadsBackAsTheWorldInProcess) {
-    TTempDir dir;
+    TempDir dir;
     const fs::path trace = dir.Path / "t.jsonl";
     // 330 steps: bullets are flying by then, and the run stops inside the first frame.
     const auto run = RunSim({"--seed", "7", "--steps", "330", "--arena", "500x400", "--speed", "20",
@@ -115,7 +122,7 @@ TEST(SimTrace, EveryLineReadsBackAsTheWorldInProcess) {
     const auto lines = Lines(FileText(trace));
     ASSERT_EQ(lines.size(), 331u);
 
-    auto world = StartedWorld(7, 500, 400);
+    auto world = StartedRun(7, 500, 400);
     ExpectGenerationEvent(json::parse(lines[0]), *world);
     std::size_t bulletsSeen = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -129,7 +136,7 @@ TEST(SimTrace, EveryLineReadsBackAsTheWorldInProcess) {
 }
 
 TEST(SimTrace, SameSeedGivesTheSameBytesAndAnotherSeedOthers) {
-    TTempDir dir;
+    TempDir dir;
     const auto runWith = [&](const char* seed, const char* name) {
         const fs::path trace = dir.Path / (std::string(name) + ".jsonl");
         const fs::path stats = dir.Path / (std::string(name) + ".csv");
@@ -145,7 +152,7 @@ TEST(SimTrace, SameSeedGivesTheSameBytesAndAnotherSeedOthers) {
 }
 
 TEST(SimTrace, ASeedFromTheClockIsPrintedAndRepeatsTheRun) {
-    TTempDir dir;
+    TempDir dir;
     const fs::path first = dir.Path / "first.jsonl";
     const auto run = RunSim({"--steps", "40", "--trace", first.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -171,7 +178,7 @@ class SimStepLimitTest : public ::testing::TestWithParam<TStepLimit> {};
 // The limit is exact also when it falls inside a frame (400 steps at 20, 4 at 2).
 TEST_P(SimStepLimitTest, RunStopsAfterExactlyThatManySteps) {
     const TStepLimit c = GetParam();
-    TTempDir dir;
+    TempDir dir;
     const fs::path trace = dir.Path / "t.jsonl";
     const fs::path stats = dir.Path / "s.csv";
     // A generation limit too: whichever comes first stops the run.
@@ -194,17 +201,17 @@ INSTANTIATE_TEST_SUITE_P(Limits, SimStepLimitTest,
 // The one run of a whole generation: its stats row and the generation event after the
 // change hold what the core's own generation change produced.
 TEST(SimTrace, OneGenerationByDefaultWithItsStatsRowAndNewPopulation) {
-    TTempDir dir;
+    TempDir dir;
     const fs::path trace = dir.Path / "t.jsonl";
     const fs::path stats = dir.Path / "s.csv";
     const auto run = RunSim({"--seed", "3", "--trace", trace.string(), "--stats", stats.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
 
-    auto world = StartedWorld(3);
-    while (world->Generation == 0)
+    auto world = StartedRun(3);
+    while (world->Generation() == 0)
         world->AdvanceFrame(20);
-    ASSERT_EQ(world->History.size(), 1u);
-    const TGenerationRecord& record = world->History[0];
+    ASSERT_EQ(world->History().size(), 1u);
+    const GenerationRecord& record = world->History()[0];
 
     const auto rows = Lines(FileText(stats));
     ASSERT_EQ(rows.size(), 2u);
@@ -218,7 +225,7 @@ TEST(SimTrace, OneGenerationByDefaultWithItsStatsRowAndNewPopulation) {
     EXPECT_EQ(fields[1], "15200");
     EXPECT_EQ(std::strtof(fields[2].c_str(), nullptr), static_cast<float>(record.BestScore));
     EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), record.MeanScore);
-    EXPECT_EQ(std::strtod(fields[4].c_str(), nullptr), record.Top6MeanScore);
+    EXPECT_EQ(std::strtod(fields[4].c_str(), nullptr), record.SurvivorMeanScore);
     EXPECT_EQ(fields[5], std::to_string(record.Hits));
     EXPECT_EQ(fields[6], std::to_string(record.Respawns));
     EXPECT_EQ(fields[7].find_first_not_of("0123456789"), std::string::npos) << fields[7];

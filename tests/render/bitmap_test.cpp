@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+namespace fraymind {
 namespace {
 using Point = std::pair<int, int>;
 
@@ -16,7 +17,7 @@ constexpr std::uint32_t Ink = 0xFF123456;
 constexpr std::uint32_t Paper = 0xFFFFFFFF;
 
 /// Every pixel of bitmap that holds Ink.
-std::set<Point> InkedPixels(const TBitmap32& bitmap) {
+std::set<Point> InkedPixels(const Bitmap32& bitmap) {
     std::set<Point> result;
     for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x)
@@ -65,7 +66,7 @@ std::set<Point> InsidePart(const std::vector<Point>& points, int width, int heig
 }
 
 std::set<Point> LinePixels(int width, int height, int x1, int y1, int x2, int y2) {
-    TBitmap32 bitmap(width, height);
+    Bitmap32 bitmap(width, height);
     bitmap.Clear(Paper);
     bitmap.Line(x1, y1, x2, y2, Ink);
     return InkedPixels(bitmap);
@@ -79,7 +80,7 @@ TEST(Color32Test, PacksAlphaRedGreenBlueFromTheTop) {
 }
 
 TEST(Bitmap32Test, SizeChangesDropThePictureAndNegativeSidesAreEmpty) {
-    TBitmap32 bitmap(3, 2);
+    Bitmap32 bitmap(3, 2);
     bitmap.Clear(Ink);
     bitmap.SetWidth(4);
     ASSERT_EQ(bitmap.Width(), 4);
@@ -118,7 +119,7 @@ TEST(Bitmap32Test, FillRectCoversHalfOpenRectangleClippedToTheBitmap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TBitmap32 bitmap(5, 4);
+        Bitmap32 bitmap(5, 4);
         bitmap.Clear(Paper);
         bitmap.FillRect(c.x1, c.y1, c.x2, c.y2, Ink);
         std::set<Point> expected = c.expected;
@@ -156,7 +157,7 @@ TEST(Bitmap32Test, ClippedLineKeepsExactlyTheInsidePixelsOfTheWholeLine) {
     // cross or miss it through every edge and corner, in every direction.
     constexpr int W = 6;
     constexpr int H = 4;
-    TBitmap32 bitmap(W, H);
+    Bitmap32 bitmap(W, H);
     for (int x1 = -7; x1 <= W + 6; ++x1)
         for (int y1 = -7; y1 <= H + 6; ++y1)
             for (int x2 = -7; x2 <= W + 6; ++x2)
@@ -193,14 +194,14 @@ TEST(Bitmap32Test, LongLinesFromFarOutsideAreClippedWithoutMovingPixels) {
 }
 
 TEST(Bitmap32Test, TextGoesToTheRendererWithTheCurrentFont) {
-    struct Recorder : ITextRenderer {
+    struct Recorder : TextRenderer {
         std::vector<std::string> calls;
-        void DrawText(TBitmap32& bitmap, int x, int y, std::string_view text) override {
+        void DrawText(Bitmap32& bitmap, int x, int y, std::string_view text) override {
             calls.push_back(std::to_string(x) + "," + std::to_string(y) + "," + std::string(text) +
                             "," + bitmap.Font.Name + "," + std::to_string(bitmap.Font.Size));
         }
     } recorder;
-    TBitmap32 bitmap(4, 4);
+    Bitmap32 bitmap(4, 4);
     bitmap.Clear(Paper);
     bitmap.TextOut(1, 2, "ignored"); // no renderer: nothing happens
     EXPECT_TRUE(InkedPixels(bitmap).empty());
@@ -211,3 +212,5 @@ TEST(Bitmap32Test, TextGoesToTheRendererWithTheCurrentFont) {
     bitmap.TextOut(-3, 7, "12");
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"-3,7,12,Some serif,9"});
 }
+
+} // namespace fraymind

@@ -1,16 +1,28 @@
-// The three windows wired together as the program wires them, for tests that drive the
-// main window and look at the side windows.
+// The program as main() builds it: a run controller and the main window over it, which makes
+// its side windows. For tests that drive the main window and look at the side windows, and
+// the helpers that the window tests share.
 #pragma once
 
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "run/run.h"
+#include "run/settings.h"
+#include "sim/world.h"
+#include "ui/main_window.h"
+#include "ui/run_controller.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QSlider>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace fraymind_test {
+
+/// The seed of the window tests' runs, so that every run of the tests sees the same bots.
+constexpr std::uint32_t TestSeed = 7;
 
 /// Lets pending events (layout, resize, show) run.
 inline void Settle() {
@@ -18,21 +30,59 @@ inline void Settle() {
         QApplication::processEvents();
 }
 
+/// The world of controller's run, for a test to put into the state it wants the windows to
+/// show. The windows only read the run; the controller owns it as a non-const object.
+inline fraymind::World& WritableWorld(const fraymind::RunController& controller) {
+    return const_cast<fraymind::Run&>(controller.GetRun()).GetWorld();
+}
+
+/// The bots of world in list order.
+inline std::vector<const fraymind::Bot*> BotsOf(const fraymind::World& world) {
+    std::vector<const fraymind::Bot*> bots;
+    for (const auto& bot : world.Bots)
+        bots.push_back(bot.get());
+    return bots;
+}
+
+/// "start" on a controller without a window, with the timer held so that the test decides
+/// when ticks happen.
+inline void StartHeld(fraymind::RunController& controller) {
+    controller.Start();
+    controller.Timer().stop();
+}
+
+/// Makes the next tick at speed 0 the last step of the generation, so that it ends the
+/// generation and starts the next.
+inline void MakeNextStepTheLast(const fraymind::RunController& controller) {
+    WritableWorld(controller).StepsInGeneration =
+        controller.GetRun().Settings().Evolution.GenerationSteps - 1;
+}
+
 class ProgramFixture : public ::testing::Test {
   protected:
-    ProgramFixture() : form2(form1), form3(form1, form1.World()) {
-        form1.SetSideWindows(form2, form3);
-        form1.show();
+    explicit ProgramFixture(const fraymind::RunSettings& settings = {})
+        : controller(settings, TestSeed), window(controller) {
+        window.show();
         Settle();
     }
 
     /// "start", with the timer held so that the test decides when ticks happen.
     void Start() {
-        form1.start1->trigger();
-        form1.T->stop();
+        window.StartAction->trigger();
+        controller.Timer().stop();
     }
 
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
+    /// One tick at speed 0 that runs the generation's last step: the generation changes.
+    void EndGeneration() {
+        window.SpeedSlider->setValue(0);
+        MakeNextStepTheLast(controller);
+        controller.Tick();
+    }
+
+    const fraymind::World& world() const { return controller.GetRun().GetWorld(); }
+
+    fraymind::RunController controller;
+    fraymind::MainWindow window;
 };
+
+} // namespace fraymind_test

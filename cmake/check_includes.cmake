@@ -1,0 +1,20 @@
+# Fails when a source of FOLDER includes a header of a folder that is not in ALLOWED: the
+# layers may only look down. Run as a script:
+#   cmake -DROOT=... -DFOLDER=sim -DALLOWED="numerics;sim" -DSTAMP=... -P check_includes.cmake
+file(GLOB sources ${ROOT}/${FOLDER}/*.h ${ROOT}/${FOLDER}/*.cpp)
+set(faults "")
+foreach(source ${sources})
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" folder "${line}")
+    list(FIND ALLOWED ${folder} found)
+    if(found EQUAL -1)
+      file(RELATIVE_PATH name ${ROOT} ${source})
+      string(APPEND faults "  ${name}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "${FOLDER}/ may include only ${ALLOWED}; these includes point elsewhere:\n${faults}")
+endif()
+file(WRITE ${STAMP} "")

@@ -1,0 +1,341 @@
+#include "formats/population_file.h"
+
+#include "formats/file_io.h"
+#include "run/run.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace fraymind {
+
+namespace {
+using nlohmann::json;
+
+/// "-1 or one of the cut points 3, 6, ..." for the network of settings.
+std::string CutPointList(const RunSettings& settings) {
+    std::string list = "-1 or one of the cut points ";
+    bool first = true;
+    for (const int cut : settings.World.Network.CrossoverCuts()) {
+        list += (first ? "" : ", ") + std::to_string(cut);
+        first = false;
+    }
+    return list;
+}
+
+std::string BotCountMessage(std::size_t count, const RunSettings& settings) {
+    return "has " + std::to_string(count) + " bots; a population has " +
+           std::to_string(settings.Evolution.Survivors) + " to " +
+           std::to_string(settings.Evolution.PopulationSize);
+}
+
+/// Messages quote parts of the file; keep them printable ASCII and short whatever it holds.
+std::string Printable(std::string_view text, std::size_t maxLength = 200) {
+    std::string out;
+    for (const char c : text) {
+        if (out.size() >= maxLength) {
+            out += "...";
+            break;
+        }
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return out;
+}
+
+std::string Shown(const json& value) {
+    return Printable(value.dump(), 40);
+}
+
+std::string FormatDouble(double value, int precision) {
+    char buffer[64];
+    const auto result = precision > 0 ? std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                      std::chars_format::general, precision)
+                                      : std::to_chars(buffer, buffer + sizeof buffer, value);
+    assert(result.ec == std::errc());
+    return std::string(buffer, result.ptr);
+}
+
+/// A weight as JSON: 17 significant digits read back to the same double, and a number that
+/// looks like an integer gets ".0" so that it stays a real (this keeps the sign of -0.0).
+std::string FormatWeight(double value) {
+    std::string text = FormatDouble(value, 17);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string BotLabel(std::size_t index) {
+    return "bots[" + std::to_string(index) + "]";
+}
+
+std::string BotLabel(std::size_t index, int id) {
+    return BotLabel(index) + " (id " + std::to_string(id) + ")";
+}
+
+std::string RangeMessage(const std::string& field, int min, const std::string& got) {
+    return "\"" + field + "\" must be a whole number from " + std::to_string(min) + " to " +
+           std::to_string(MaxPopulationCounter) + ", got " + got;
+}
+
+/// A JSON integer that fits in min..max; anything else (a real such as 3.0 or 1e2, a string,
+/// an integer out of range) is refused.
+std::optional<int> ReadInt(const json& value, int min, int max) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v <= static_cast<std::uint64_t>(max) && static_cast<std::int64_t>(v) >= min)
+            return static_cast<int>(v);
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        if (v >= min && v <= max) return static_cast<int>(v);
+    }
+    return std::nullopt;
+}
+
+/// The JSON library's message without its "[json.exception.parse_error.101] " tag.
+std::string LibraryMessage(const json::exception& e) {
+    std::string what = e.what();
+    if (const auto end = what.find("] "); what.starts_with("[json.") && end != what.npos)
+        what.erase(0, end + 2);
+    return Printable(what);
+}
+
+/// Finds a key that appears twice in one object, which the JSON library would otherwise
+/// resolve silently by keeping one of the values.
+class DuplicateKeyFinder {
+  public:
+    bool operator()(int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+            Open.emplace_back();
+            break;
+        case json::parse_event_t::object_end:
+            if (!Open.empty()) Open.pop_back();
+            break;
+        case json::parse_event_t::key:
+            if (!Open.empty() && !Open.back().insert(parsed.get<std::string>()).second &&
+                Duplicate.empty())
+                Duplicate = parsed.get<std::string>();
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    std::string Duplicate;
+
+  private:
+    std::vector<std::set<std::string>> Open;
+};
+
+/// The first key of object that is not one of known, or empty.
+std::string UnknownKey(const json& object, std::initializer_list<std::string_view> known) {
+    for (const auto& [key, value] : object.items())
+        if (std::find(known.begin(), known.end(), key) == known.end()) return key;
+    return {};
+}
+
+/// Reads one bot's fields; CheckPopulation judges the values afterwards.
+Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& settings,
+                     BotGenome& bot) {
+    if (!value.is_object())
+        return Fail(BotLabel(index) + " must be an object, got " + Shown(value));
+    if (const std::string key = UnknownKey(value, {"id", "elite", "cross", "weights"});
+        !key.empty())
+        return Fail(BotLabel(index) + ": unknown field \"" + Printable(key) + "\"");
+    for (const char* key : {"id", "elite", "cross", "weights"})
+        if (!value.contains(key)) return Fail(BotLabel(index) + ": missing field \"" + key + "\"");
+
+    const std::optional<int> id = ReadInt(value["id"], 0, MaxPopulationCounter);
+    if (!id) return Fail(BotLabel(index) + ": " + RangeMessage("id", 0, Shown(value["id"])));
+    bot.Id = *id;
+    const std::string label = BotLabel(index, bot.Id);
+
+    if (!value["elite"].is_boolean())
+        return Fail(label + ": \"elite\" must be true or false, got " + Shown(value["elite"]));
+    bot.Survivor = value["elite"].get<bool>();
+
+    const std::size_t weightCount = static_cast<std::size_t>(settings.World.Network.WeightCount());
+    const std::optional<int> cross = ReadInt(value["cross"], -1, static_cast<int>(weightCount));
+    if (!cross)
+        return Fail(label + ": \"cross\" must be " + CutPointList(settings) + ", got " +
+                    Shown(value["cross"]));
+    bot.CrossoverCut = *cross;
+
+    const json& weights = value["weights"];
+    if (!weights.is_array())
+        return Fail(label + ": \"weights\" must be an array of " + std::to_string(weightCount) +
+                    " numbers, got " + Shown(weights));
+    if (weights.size() != weightCount)
+        return Fail(label + ": has " + std::to_string(weights.size()) + " weights; a bot has " +
+                    std::to_string(weightCount));
+    bot.Weights.resize(weightCount);
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        if (!weights[k].is_number())
+            return Fail(label + ": weights[" + std::to_string(k) + "] must be a number, got " +
+                        Shown(weights[k]));
+        bot.Weights[k] = weights[k].get<double>();
+    }
+    return Success();
+}
+
+Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
+    if (!doc.is_object())
+        return Fail("not a Fraymind population file: the document is not a JSON object");
+    if (!doc.contains("format"))
+        return Fail("not a Fraymind population file: there is no \"format\" field");
+    if (!doc["format"].is_string() || doc["format"].get<std::string>() != PopulationFormatName)
+        return Fail("not a Fraymind population file: \"format\" is " + Shown(doc["format"]) +
+                    ", expected \"" + std::string(PopulationFormatName) + "\"");
+    if (!doc.contains("version")) return Fail("missing field \"version\"");
+    if (ReadInt(doc["version"], 0, std::numeric_limits<int>::max()) != PopulationFormatVersion)
+        return Fail("unsupported version " + Shown(doc["version"]) +
+                    "; this program reads version " + std::to_string(PopulationFormatVersion));
+    if (const std::string key =
+            UnknownKey(doc, {"format", "version", "generation", "next_bot_id", "bots"});
+        !key.empty())
+        return Fail("unknown field \"" + Printable(key) + "\"");
+    for (const char* key : {"generation", "next_bot_id", "bots"})
+        if (!doc.contains(key)) return Fail(std::string("missing field \"") + key + "\"");
+
+    Population population;
+    const std::optional<int> generation = ReadInt(doc["generation"], 0, MaxPopulationCounter);
+    if (!generation) return Fail(RangeMessage("generation", 0, Shown(doc["generation"])));
+    population.Generation = *generation;
+    const std::optional<int> nextId = ReadInt(doc["next_bot_id"], 0, MaxPopulationCounter);
+    if (!nextId) return Fail(RangeMessage("next_bot_id", 0, Shown(doc["next_bot_id"])));
+    population.NextBotId = *nextId;
+
+    const json& bots = doc["bots"];
+    if (!bots.is_array()) return Fail("\"bots\" must be an array, got " + Shown(bots));
+    if (bots.size() < static_cast<std::size_t>(settings.Evolution.Survivors) ||
+        bots.size() > static_cast<std::size_t>(settings.Evolution.PopulationSize))
+        return Fail(BotCountMessage(bots.size(), settings));
+    population.Bots.resize(bots.size());
+    for (std::size_t i = 0; i < bots.size(); ++i)
+        if (Result<void> read = ReadBot(bots[i], i, settings, population.Bots[i]); !read)
+            return Fail(read.Error());
+    if (Result<void> check = CheckPopulation(population, settings); !check)
+        return Fail(check.Error());
+    return population;
+}
+} // namespace
+
+Result<void> CheckPopulation(const Population& population, const RunSettings& settings) {
+    const std::size_t count = population.Bots.size();
+    if (count < static_cast<std::size_t>(settings.Evolution.Survivors) ||
+        count > static_cast<std::size_t>(settings.Evolution.PopulationSize))
+        return Fail(BotCountMessage(count, settings));
+    if (population.Generation < 0 || population.Generation > MaxPopulationCounter)
+        return Fail(RangeMessage("generation", 0, std::to_string(population.Generation)));
+    if (population.NextBotId < 0 || population.NextBotId > MaxPopulationCounter)
+        return Fail(RangeMessage("next_bot_id", 0, std::to_string(population.NextBotId)));
+
+    const std::vector<int> cuts = settings.World.Network.CrossoverCuts();
+    const std::size_t weightCount = static_cast<std::size_t>(settings.World.Network.WeightCount());
+    std::map<int, std::size_t> firstWithId;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BotGenome& bot = population.Bots[i];
+        if (bot.Id < 0 || bot.Id > MaxPopulationCounter)
+            return Fail(BotLabel(i) + ": " + RangeMessage("id", 0, std::to_string(bot.Id)));
+        const std::string label = BotLabel(i, bot.Id);
+        if (const auto [it, fresh] = firstWithId.emplace(bot.Id, i); !fresh)
+            return Fail(label + ": id " + std::to_string(bot.Id) + " is already used by " +
+                        BotLabel(it->second));
+        if (bot.CrossoverCut != -1 &&
+            std::find(cuts.begin(), cuts.end(), bot.CrossoverCut) == cuts.end())
+            return Fail(label + ": \"cross\" must be " + CutPointList(settings) + ", got " +
+                        std::to_string(bot.CrossoverCut));
+        if (bot.Weights.size() != weightCount)
+            return Fail(label + ": has " + std::to_string(bot.Weights.size()) +
+                        " weights; a bot has " + std::to_string(weightCount));
+        for (std::size_t k = 0; k < bot.Weights.size(); ++k)
+            if (!std::isfinite(bot.Weights[k]))
+                return Fail(label + ": weights[" + std::to_string(k) +
+                            "] is not a finite number (" + FormatDouble(bot.Weights[k], 0) + ")");
+    }
+    const auto highest = std::prev(firstWithId.end());
+    if (population.NextBotId <= highest->first)
+        return Fail("\"next_bot_id\" is " + std::to_string(population.NextBotId) +
+                    ", but it must be above every id and " + BotLabel(highest->second) +
+                    " has id " + std::to_string(highest->first));
+    return Success();
+}
+
+std::string WritePopulationJson(const Population& population) {
+    std::string out;
+    out += "{\n";
+    out += "  \"format\": \"" + std::string(PopulationFormatName) + "\",\n";
+    out += "  \"version\": " + std::to_string(PopulationFormatVersion) + ",\n";
+    out += "  \"generation\": " + std::to_string(population.Generation) + ",\n";
+    out += "  \"next_bot_id\": " + std::to_string(population.NextBotId) + ",\n";
+    out += "  \"bots\": [\n";
+    for (std::size_t i = 0; i < population.Bots.size(); ++i) {
+        const BotGenome& bot = population.Bots[i];
+        out += "    {\"id\": " + std::to_string(bot.Id) +
+               ", \"elite\": " + (bot.Survivor ? "true" : "false") +
+               ", \"cross\": " + std::to_string(bot.CrossoverCut) + ", \"weights\": [";
+        for (std::size_t k = 0; k < bot.Weights.size(); ++k) {
+            if (k > 0) out += ", ";
+            out += FormatWeight(bot.Weights[k]);
+        }
+        out += i + 1 < population.Bots.size() ? "]},\n" : "]}\n";
+    }
+    out += "  ]\n";
+    out += "}\n";
+    return out;
+}
+
+Result<Population> ParsePopulationJson(std::string_view text, const RunSettings& settings) {
+    if (text.size() > MaxPopulationFileBytes)
+        return Fail("larger than the limit of " + std::to_string(MaxPopulationFileBytes) +
+                    " bytes");
+    DuplicateKeyFinder duplicates;
+    json doc;
+    try {
+        doc = json::parse(text, std::ref(duplicates));
+    } catch (const json::parse_error& e) {
+        return Fail("not valid JSON: " + LibraryMessage(e));
+    } catch (const json::exception& e) {
+        // A number beyond the range of a double, such as 1e999.
+        return Fail(LibraryMessage(e));
+    }
+    if (!duplicates.Duplicate.empty())
+        return Fail("the field \"" + Printable(duplicates.Duplicate) + "\" appears twice");
+    return ReadDocument(doc, settings);
+}
+
+Result<Population> ReadPopulationFile(const std::filesystem::path& path,
+                                      const RunSettings& settings) {
+    Result<std::string> file = ReadFileLimited(path, MaxPopulationFileBytes);
+    if (!file) return Fail(file.Error());
+    Result<Population> population = ParsePopulationJson(*file, settings);
+    if (!population) return Fail(path.string() + ": " + population.Error());
+    return population;
+}
+
+Result<void> LoadPopulationFile(Run& run, const std::filesystem::path& path) {
+    Result<Population> population = ReadPopulationFile(path, run.Settings());
+    if (!population) return Fail(population.Error());
+    run.Load(*population);
+    return Success();
+}
+
+Result<void> SavePopulationFile(const Run& run, const std::filesystem::path& path) {
+    if (!run.Started())
+        return Fail(path.string() + ": nothing to save, there is no population before the start");
+    const Population population = run.CapturePopulation();
+    if (Result<void> check = CheckPopulation(population, run.Settings()); !check)
+        return Fail(path.string() + ": cannot save this population: " + check.Error());
+    return WriteFileAtomically(path, WritePopulationJson(population));
+}
+
+} // namespace fraymind

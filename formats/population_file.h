@@ -1,0 +1,54 @@
+// The population file: a run's bots (ids, survivor marks, crossover cuts, network weights)
+// and its counters as a small JSON document, so that a run can be saved, moved between the
+// window and the headless runner, and carried on.
+#pragma once
+
+#include "run/population.h"
+#include "run/result.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fraymind {
+
+class Run;
+struct RunSettings;
+
+constexpr std::string_view PopulationFormatName = "fraymind-population";
+constexpr int PopulationFormatVersion = 1;
+/// Largest generation, id or next id a file may hold; far above any real run and far enough
+/// below the 32-bit limit that generation changes after loading cannot overflow.
+constexpr int MaxPopulationCounter = 1'000'000'000;
+/// A population file is some 20 KB; anything much larger is not one.
+constexpr std::size_t MaxPopulationFileBytes = 4 * 1024 * 1024;
+
+/// Whether population may be written, and loaded into a run of settings; a refusal names the
+/// first rule it breaks: Survivors to PopulationSize bots, ids unique and in range, NextBotId
+/// above every id, cuts -1 or one that a crossover can make, one finite weight for each of
+/// the network's, Generation in range.
+Result<void> CheckPopulation(const Population& population, const RunSettings& settings);
+
+/// The JSON document: one bot per line, weights with 17 significant digits so that they read
+/// back bit for bit. Independent of the C locale.
+std::string WritePopulationJson(const Population& population);
+
+/// Reads a document written by WritePopulationJson (or by hand), checking all of it against
+/// settings before returning anything: size, syntax, every field's type and range, and
+/// CheckPopulation.
+Result<Population> ParsePopulationJson(std::string_view text, const RunSettings& settings);
+
+/// Reads and checks a population file. Refusals begin with the file name.
+Result<Population> ReadPopulationFile(const std::filesystem::path& path,
+                                      const RunSettings& settings);
+
+/// Reads and checks path, then loads it into run. On any fault the run is untouched and the
+/// refusal names the file and the fault.
+Result<void> LoadPopulationFile(Run& run, const std::filesystem::path& path);
+
+/// Writes the run's population to path atomically. A run without a population (before the
+/// start) writes nothing.
+Result<void> SavePopulationFile(const Run& run, const std::filesystem::path& path);
+
+} // namespace fraymind

@@ -1,0 +1,77 @@
+// The bots' feed-forward network: by default 2 inputs, one hidden layer of 8 and 2 outputs,
+// 42 weights in all.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace fraymind {
+
+class Random;
+
+/// The widest layer a network may have; evaluation keeps a layer's outputs on the stack.
+constexpr int MaxNeuronsPerLayer = 64;
+
+/// The shape and the activation of a network. Layer 0 is the first hidden layer (or the
+/// output layer when there are no hidden layers); the output layer is always the last.
+struct NetworkSettings {
+    /// Network inputs: the target's bearing and its distance. Always 2.
+    int Inputs = 2;
+    /// Network outputs: turn and speed. Always 2.
+    int Outputs = 2;
+    /// Hidden layers, 0..4.
+    int HiddenLayers = 1;
+    /// Neurons in every hidden layer, 1..MaxNeuronsPerLayer.
+    int NeuronsPerHidden = 8;
+    /// p of the activation 1 / (1 + e^(-a / p)), > 0.
+    double ActivationResponse = 0.8;
+
+    int LayerCount() const { return HiddenLayers + 1; }
+    int NeuronsIn(int layer) const { return layer < HiddenLayers ? NeuronsPerHidden : Outputs; }
+    /// Inputs of each neuron of layer: the network's inputs or the previous layer's outputs.
+    int InputsOf(int layer) const { return layer == 0 ? Inputs : NeuronsPerHidden; }
+    /// Weights of each neuron of layer: one per input and the bias.
+    int WeightsPerNeuron(int layer) const { return InputsOf(layer) + 1; }
+    /// Flat index of the first weight of layer; LayerStart(LayerCount()) is WeightCount().
+    int LayerStart(int layer) const;
+    int WeightCount() const { return LayerStart(LayerCount()); }
+    /// The flat index at which each neuron's weights begin, in flat order, without the 0 of
+    /// the first neuron: exactly the cuts that a crossover can make.
+    std::vector<int> CrossoverCuts() const;
+    /// Whether two networks built with these settings have the same weights in the same
+    /// places (the activation response aside).
+    bool SameShape(const NetworkSettings& other) const {
+        return Inputs == other.Inputs && Outputs == other.Outputs &&
+               HiddenLayers == other.HiddenLayers &&
+               (HiddenLayers == 0 || NeuronsPerHidden == other.NeuronsPerHidden);
+    }
+};
+
+/// A fully connected network. The weights are kept in one array in the flat order that
+/// crossover, mutation, the genome table and the files share: layers by index, neurons by
+/// index, then each neuron's input weights followed by its bias weight.
+class NeuralNetwork {
+  public:
+    /// A network with random weights: WeightCount() draws from rng, in flat order.
+    NeuralNetwork(const NetworkSettings& settings, Random& rng);
+
+    const NetworkSettings& Settings() const { return Shape; }
+    int WeightCount() const { return static_cast<int>(FlatWeights.size()); }
+    /// All weights in flat order.
+    std::span<const double> Weights() const { return FlatWeights; }
+    /// Overwrites every weight in flat order; weights must hold exactly WeightCount() values.
+    void LoadWeights(std::span<const double> weights);
+    /// One forward pass: inputs holds Settings().Inputs values, outputs gets Settings().Outputs.
+    void Evaluate(std::span<const double> inputs, std::span<double> outputs) const;
+
+    /// The activation: 1 / (1 + e^(-a / p)).
+    static double Squash(double a, double p);
+    /// One initial weight: (Below(10000) - 5000) / 10000, from -0.5 to 0.4999.
+    static double RandomWeight(Random& rng);
+
+  private:
+    NetworkSettings Shape;
+    std::vector<double> FlatWeights;
+};
+
+} // namespace fraymind

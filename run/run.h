@@ -1,0 +1,108 @@
+// A run of the evolution: a world, the generations it goes through, and the frames of steps
+// that advance it. Whoever shows or records a run listens to its events; the run itself
+// never waits, draws or looks at a clock.
+#pragma once
+
+#include "run/population.h"
+#include "run/settings.h"
+#include "sim/world.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fraymind {
+
+class Run;
+
+/// What a generation left behind, taken at its end before the population is replaced.
+struct GenerationRecord {
+    int Generation = 0;           ///< counting from 1, as the window shows it
+    int Steps = 0;                ///< steps the generation lasted
+    double BestScore = 0;         ///< highest score of any bot
+    double MeanScore = 0;         ///< mean score over all bots
+    double SurvivorMeanScore = 0; ///< mean score of the bots that survive (the first of Bots)
+    int Hits = 0;                 ///< bullets that hit a bot
+    int Respawns = 0;             ///< bots that lost their last hit point
+
+    friend bool operator==(const GenerationRecord&, const GenerationRecord&) = default;
+};
+
+/// What happened in a run. Each event comes when the run's state is consistent: a listener
+/// may read anything of the run, but changes nothing in it.
+class RunListener {
+  public:
+    virtual ~RunListener() = default;
+    /// A generation has begun (after Start, Load and every generation change): the bots are
+    /// placed and ranked, no step has run.
+    virtual void GenerationStarted(const Run&) {}
+    /// A generation has ended; record is the last of History(). The bots are still those of
+    /// the finished generation.
+    virtual void GenerationFinished(const Run&, const GenerationRecord&) {}
+    /// The ranking may have changed: after a step with hits, and when a generation begins.
+    virtual void RankingChanged(const Run&) {}
+    /// One simulation step has run.
+    virtual void StepDone(const Run&) {}
+    /// All steps of a frame have run; a generation change that falls due comes after this.
+    virtual void FrameDone(const Run&) {}
+};
+
+class Run {
+  public:
+    /// A run of settings with a Mersenne Twister seeded with seed, not started yet.
+    Run(const RunSettings& settings, std::uint32_t seed);
+    /// The same drawing from the given generator (tests script draws this way).
+    Run(const RunSettings& settings, std::unique_ptr<Random> rng);
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    const RunSettings& Settings() const { return Rules; }
+    World& GetWorld() { return Sim; }
+    const World& GetWorld() const { return Sim; }
+    /// Generation changes since the run began; the window shows it + 1.
+    int Generation() const { return Generations; }
+    /// One record per finished generation, oldest first.
+    const std::vector<GenerationRecord>& History() const { return Records; }
+    /// Whether there is a population (after Start or Load).
+    bool Started() const { return !Sim.Bots.empty(); }
+
+    /// Listeners are told of every event, in the order they were added; not owned.
+    void AddListener(RunListener& listener);
+    void RemoveListener(RunListener& listener);
+
+    /// A new population of PopulationSize bots with ids from 0 and random networks, and its
+    /// first generation.
+    void Start();
+    /// Replaces the population with a checked one: one bot per record, built in order with
+    /// its id (with its usual random draws), then given the weights, survivor mark and cut;
+    /// the counters follow the population, and a fresh generation begins.
+    void Load(const Population& population);
+    /// The bots and counters as they are now.
+    Population CapturePopulation() const;
+    /// Every bot gets a new place and heading, full health, score 0 and no survivor mark;
+    /// the generation and its steps carry on.
+    void ResetBots();
+
+    /// Steps one frame runs at a speed slider position: speed * speed, one at 0.
+    static int StepsPerFrame(int speed) { return speed > 0 ? speed * speed : 1; }
+    /// One frame: StepsPerFrame(speed) steps, then the generation change once the generation
+    /// has lasted GenerationSteps. With maxSteps >= 0 the frame stops after that many steps;
+    /// a frame cut short neither ends (no FrameDone) nor changes generation. Returns the
+    /// number of steps run.
+    int AdvanceFrame(int speed, std::int64_t maxSteps = -1);
+
+  private:
+    void BeginGeneration();
+    void ChangeGeneration();
+    GenerationRecord RecordGeneration() const;
+    template <typename Event> void Tell(Event event);
+
+    RunSettings Rules;
+    World Sim;
+    int Generations = 0;
+    std::vector<GenerationRecord> Records;
+    std::vector<RunListener*> Listeners;
+    std::uint64_t RankingsTold = 0;
+};
+
+} // namespace fraymind

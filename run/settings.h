@@ -1,0 +1,23 @@
+// Every constant of the model in one place: the arena, the rules of the world and the rules
+// of evolution. The defaults are the model's own values; a run holds one copy that never
+// changes while it runs.
+#pragma once
+
+#include "evolution/settings.h"
+#include "sim/settings.h"
+
+namespace fraymind {
+
+/// The arena's size when a run starts; the window sets it from its view instead.
+struct ArenaSettings {
+    int Width = 796;  ///< pixels
+    int Height = 695; ///< pixels
+};
+
+struct RunSettings {
+    ArenaSettings Arena;
+    WorldSettings World;
+    EvolutionSettings Evolution;
+};
+
+} // namespace fraymind

@@ -1,0 +1,176 @@
+// A run must repeat bit for bit from its seed. These tests hash the whole state of a run's
+// world after every step and compare the traces.
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace fraymind {
+namespace {
+
+/// Folds every field of every bot and bullet into an FNV-1a hash after each step, and every
+/// bot's genome at the start of each generation.
+class TraceHasher : public RunListener {
+  public:
+    void GenerationStarted(const Run& run) override {
+        const World& world = run.GetWorld();
+        Fold(run.Generation());
+        Fold(world.NextBotId);
+        for (const auto& bot : world.Bots) {
+            Fold(bot->Id);
+            Fold(bot->CrossoverCut);
+            Fold(bot->Survivor);
+            Fold(bot->Score);
+            for (const double w : bot->Brain.Weights())
+                Fold(w);
+        }
+    }
+
+    void StepDone(const Run& run) override {
+        const World& world = run.GetWorld();
+        Fold(run.Generation());
+        Fold(world.StepsInGeneration);
+        Fold(world.NextBotId);
+        Fold(world.NextBulletId);
+        Fold(world.Hits);
+        Fold(world.Respawns);
+        for (const int id : world.TopIds)
+            Fold(id);
+        Fold(world.Bots.size());
+        for (const auto& bot : world.Bots)
+            FoldBot(*bot);
+        Fold(world.Bullets.size());
+        for (const Bullet& b : world.Bullets) {
+            Fold(b.Id);
+            Fold(b.OwnerId);
+            Fold(b.Position);
+            Fold(b.Direction);
+            Fold(b.Age);
+        }
+        Trace.push_back(Hash);
+    }
+
+    std::uint64_t Hash = 14695981039346656037ull;
+    std::vector<std::uint64_t> Trace; ///< Hash after each step
+
+  private:
+    void FoldBot(const Bot& bot) {
+        Fold(bot.Id);
+        Fold(bot.Position);
+        Fold(bot.Heading);
+        Fold(bot.Reload);
+        Fold(bot.Turn);
+        Fold(bot.Speed);
+        Fold(bot.ToTarget);
+        Fold(bot.Facing);
+        Fold(bot.TargetDistance);
+        Fold(bot.BearingInput);
+        Fold(bot.DistanceInput);
+        Fold(bot.Health);
+        Fold(bot.MaxHealth);
+        Fold(bot.Score);
+        Fold(bot.Survivor);
+        Fold(bot.CrossoverCut);
+        Fold(bot.Target != nullptr ? bot.Target->Id : -1);
+        Fold(bot.Attackers.size());
+        for (const Bot* attacker : bot.Attackers)
+            Fold(attacker->Id);
+    }
+
+    void Fold(Vec2 v) {
+        Fold(v.X);
+        Fold(v.Y);
+    }
+
+    template <typename T> void Fold(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (const unsigned char b : bytes) {
+            Hash ^= b;
+            Hash *= 1099511628211ull;
+        }
+    }
+};
+
+/// A run started from seed in a width x height arena with its trace hasher listening.
+struct TracedRun {
+    TracedRun(std::uint32_t seed, int width, int height)
+        : Simulation(ArenaOf(width, height), seed) {
+        Simulation.AddListener(Hasher);
+        Simulation.Start();
+    }
+    /// Runs whole frames at speed until at least steps steps have run in all.
+    void Advance(int speed, std::size_t steps) {
+        while (Hasher.Trace.size() < steps)
+            Simulation.AdvanceFrame(speed);
+    }
+
+    static RunSettings ArenaOf(int width, int height) {
+        RunSettings settings;
+        settings.Arena.Width = width;
+        settings.Arena.Height = height;
+        return settings;
+    }
+
+    TraceHasher Hasher;
+    Run Simulation;
+};
+
+/// Index of the first step where the traces part, or -1.
+long FirstDifference(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
+// 38 frames of 400 steps end the first generation at 15,200 steps; one more frame follows.
+constexpr int GoldenSpeed = 20;
+constexpr std::size_t GoldenSteps = 39 * 400;
+// Recorded once; the normal and the sanitizer build agree on it. Builds with fused
+// multiply-adds (-ffp-contract=fast -mfma), -ffast-math or x87 arithmetic each give another
+// value, as does any change to the order or number of random draws.
+constexpr std::uint64_t GoldenHash = 0x370af241699edcf9;
+
+// Two runs advanced frame by frame in turn: also shows they share no hidden state.
+TEST(DeterminismTest, SameSeedGivesTheSameTraceSideBySide) {
+    TracedRun a(7, 796, 695);
+    TracedRun b(7, 796, 695);
+    while (a.Hasher.Trace.size() < GoldenSteps) {
+        a.Simulation.AdvanceFrame(GoldenSpeed);
+        b.Simulation.AdvanceFrame(GoldenSpeed);
+    }
+    ASSERT_EQ(a.Simulation.Generation(), 1);
+    EXPECT_EQ(FirstDifference(a.Hasher.Trace, b.Hasher.Trace), -1);
+}
+
+TEST(DeterminismTest, DifferentSeedOrArenaGivesADifferentTrace) {
+    TracedRun a(7, 796, 695);
+    TracedRun otherSeed(8, 796, 695);
+    TracedRun otherArena(7, 797, 695);
+    a.Advance(GoldenSpeed, 400);
+    otherSeed.Advance(GoldenSpeed, 400);
+    otherArena.Advance(GoldenSpeed, 400);
+    EXPECT_EQ(FirstDifference(a.Hasher.Trace, otherSeed.Hasher.Trace), 0);
+    EXPECT_NE(a.Hasher.Hash, otherSeed.Hasher.Hash);
+    EXPECT_NE(FirstDifference(a.Hasher.Trace, otherArena.Hasher.Trace), -1);
+}
+
+TEST(DeterminismTest, GoldenRunThroughAGenerationChange) {
+    TracedRun run(7, 796, 695);
+    run.Advance(GoldenSpeed, GoldenSteps);
+    ASSERT_EQ(run.Hasher.Trace.size(), GoldenSteps);
+    ASSERT_EQ(run.Simulation.Generation(), 1);
+    ASSERT_EQ(run.Simulation.History().size(), 1u);
+    EXPECT_EQ(run.Simulation.History()[0].Steps, 15200);
+    EXPECT_EQ(run.Simulation.GetWorld().StepsInGeneration, 400);
+    EXPECT_EQ(run.Hasher.Hash, GoldenHash) << std::hex << "trace hash 0x" << run.Hasher.Hash;
+}
+
+} // namespace
+} // namespace fraymind

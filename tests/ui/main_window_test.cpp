@@ -1,0 +1,456 @@
+#include "program_fixture.h"
+
+#include "formats/population_file.h"
+#include "render/arena_drawing.h"
+#include "run/population.h"
+#include "ui/arena_view.h"
+#include "ui/genome_window.h"
+#include "ui/highscore_window.h"
+#include "ui/main_window.h"
+#include "ui/progress_window.h"
+#include "ui/run_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+using namespace fraymind;
+using fraymind_test::BotsOf;
+using fraymind_test::Settle;
+using fraymind_test::TestSeed;
+using fraymind_test::WritableWorld;
+
+namespace {
+
+/// Everything about a run that a command could change.
+struct RunState {
+    /// Per bot: id, position, heading, score, health, marks, weights.
+    std::vector<std::vector<double>> bots;
+    int steps, generation, bullets, nextBotId;
+    bool operator==(const RunState&) const = default;
+};
+
+RunState StateOf(const Run& run) {
+    const World& world = run.GetWorld();
+    RunState s{{},
+               world.StepsInGeneration,
+               run.Generation(),
+               static_cast<int>(world.Bullets.size()),
+               world.NextBotId};
+    for (const auto& bot : world.Bots) {
+        std::vector<double> row = {
+            double(bot->Id),     bot->Position.X,       bot->Position.Y,
+            bot->Heading.X,      bot->Heading.Y,        bot->Score,
+            double(bot->Health), double(bot->Survivor), double(bot->CrossoverCut)};
+        const std::span<const double> weights = bot->Brain.Weights();
+        row.insert(row.end(), weights.begin(), weights.end());
+        s.bots.push_back(row);
+    }
+    return s;
+}
+
+using MainWindowTest = fraymind_test::ProgramFixture;
+
+} // namespace
+
+TEST_F(MainWindowTest, OpensIdleAtItsPlaceWithTheArenaSizedToTheView) {
+    EXPECT_EQ(window.windowTitle(), "Fraymind");
+    EXPECT_EQ(window.pos(), QPoint(50, 50));
+    EXPECT_EQ(window.frameGeometry().width(),
+              QGuiApplication::primaryScreen()->geometry().width() - 290);
+    EXPECT_EQ(window.GenerationLabel->text(), "generation");
+    EXPECT_TRUE(window.ApplicationTitle().isEmpty());
+    EXPECT_TRUE(window.StartAction->isEnabled());
+    EXPECT_FALSE(controller.Timer().isActive());
+    EXPECT_EQ(controller.Timer().interval(), 1);
+    EXPECT_EQ(window.SpeedSlider->minimum(), 0);
+    EXPECT_EQ(window.SpeedSlider->maximum(), 20);
+    EXPECT_EQ(window.SpeedSlider->value(), 0);
+    EXPECT_EQ(controller.Speed(), 0);
+    EXPECT_FALSE(controller.GetRun().Started());
+    EXPECT_TRUE(world().Bots.empty());
+    EXPECT_FALSE(window.Genome->isVisible());
+    EXPECT_FALSE(window.Highscore->isVisible());
+    EXPECT_FALSE(window.Progress->isVisible());
+    EXPECT_EQ(window.Highscore->HoveredBot(), -1);
+    EXPECT_EQ(window.View->HoveredBot(), -1);
+
+    ASSERT_GT(window.View->width(), 0);
+    ASSERT_GT(window.View->height(), 0);
+    EXPECT_EQ(world().ArenaWidth(), window.View->width());
+    EXPECT_EQ(world().ArenaHeight(), window.View->height());
+    EXPECT_EQ(window.View->Bitmap().Width(), window.View->width());
+    EXPECT_EQ(window.View->Bitmap().Height(), window.View->height());
+}
+
+TEST_F(MainWindowTest, MenusHoldTheCommandsWithoutShortcuts) {
+    std::vector<std::string> menus;
+    for (const QAction* a : window.menuBar()->actions())
+        menus.push_back(a->text().toStdString());
+    EXPECT_EQ(menus, (std::vector<std::string>{"file", "view"}));
+    std::vector<std::string> file;
+    for (const QAction* a : window.FileMenu->actions())
+        file.push_back(a->text().toStdString());
+    EXPECT_EQ(file,
+              (std::vector<std::string>{"start", "reset bots", "", "SaveToFile", "LoadFromFile"}));
+    EXPECT_TRUE(window.FileSeparator->isSeparator());
+    std::vector<std::string> view;
+    for (const QAction* a : window.ViewMenu->actions())
+        view.push_back(a->text().toStdString());
+    EXPECT_EQ(view, (std::vector<std::string>{"show scores", "show GNomes", "show progress"}));
+    for (const QMenu* menu : {window.FileMenu, window.ViewMenu})
+        for (const QAction* a : menu->actions()) {
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        }
+}
+
+TEST_F(MainWindowTest, StartRunsOnceAndShowsTheFirstGeneration) {
+    window.StartAction->trigger();
+    EXPECT_TRUE(controller.Timer().isActive());
+    controller.Timer().stop();
+    ASSERT_EQ(world().Bots.size(), 20u);
+    std::set<int> ids;
+    for (const auto& bot : world().Bots)
+        ids.insert(bot->Id);
+    EXPECT_EQ(ids.size(), 20u);
+    EXPECT_EQ(*ids.begin(), 0);
+    EXPECT_EQ(*ids.rbegin(), 19);
+    EXPECT_EQ(world().NextBotId, 20);
+    EXPECT_FALSE(window.StartAction->isEnabled());
+    EXPECT_EQ(window.GenerationLabel->text(), "generation: 1");
+    EXPECT_EQ(window.GenerationLabel->x() + window.GenerationLabel->width(),
+              105); // grows to the left
+    EXPECT_EQ(window.ApplicationTitle(), "[1] - Fraymind");
+    EXPECT_EQ(window.windowTitle(), "Fraymind");
+    EXPECT_EQ(window.Genome->ShownBots(), BotsOf(world()));
+
+    // The greyed item does nothing.
+    const RunState before = StateOf(controller.GetRun());
+    window.StartAction->trigger();
+    EXPECT_EQ(StateOf(controller.GetRun()), before);
+    EXPECT_FALSE(controller.Timer().isActive());
+}
+
+// The timer, not the test, drives a started run: frames run and are drawn while the event
+// loop turns.
+TEST_F(MainWindowTest, OnceStartedTheTimerRunsAndDrawsFrames) {
+    window.StartAction->trigger();
+    const QImage before = window.View->grab().toImage();
+    QDeadlineTimer deadline(10000);
+    while (world().StepsInGeneration < 3 && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    controller.Timer().stop();
+    EXPECT_GE(world().StepsInGeneration, 3);
+    // The frames are drawn: the blank picture that the resize left is gone.
+    const Bitmap32& bitmap = window.View->Bitmap();
+    int dark = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            dark += (bitmap.Pixel(x, y) & 0xFFFFFFu) == 0;
+    EXPECT_GT(dark, 0);
+    EXPECT_NE(window.View->grab().toImage(), before);
+}
+
+TEST_F(MainWindowTest, EachTickRunsTheSquareOfTheSliderPositionInSteps) {
+    Start();
+    struct Case {
+        int Position, Steps;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 4}, Case{7, 49}, Case{20, 400}}) {
+        window.SpeedSlider->setValue(c.Position);
+        EXPECT_EQ(controller.Speed(), c.Position);
+        const int before = world().StepsInGeneration;
+        controller.Tick();
+        EXPECT_EQ(world().StepsInGeneration - before, c.Steps) << "position " << c.Position;
+    }
+}
+
+TEST_F(MainWindowTest, AGenerationChangeUpdatesTheLabelTitleAndGenomeList) {
+    // The timer stays on: the change happens in the middle of a running run.
+    window.StartAction->trigger();
+    ASSERT_TRUE(controller.Timer().isActive());
+    window.SpeedSlider->setValue(0);
+    fraymind_test::MakeNextStepTheLast(controller);
+    controller.Tick();
+    EXPECT_TRUE(controller.Timer().isActive());
+    controller.Timer().stop();
+    EXPECT_EQ(controller.GetRun().Generation(), 1);
+    EXPECT_EQ(world().StepsInGeneration, 0);
+    EXPECT_EQ(window.GenerationLabel->text(), "generation: 2");
+    EXPECT_EQ(window.GenerationLabel->x() + window.GenerationLabel->width(), 105);
+    EXPECT_EQ(window.ApplicationTitle(), "[2] - Fraymind");
+    EXPECT_EQ(window.windowTitle(), "Fraymind");
+    EXPECT_EQ(window.Genome->ShownBots(), BotsOf(world()));
+}
+
+TEST_F(MainWindowTest, TheViewShowsTheDrawnArenaOpaquelyAtScaleOne) {
+    Start();
+    controller.Tick();
+    const Bitmap32& bitmap = window.View->Bitmap();
+    const QImage shown = window.View->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.width(), bitmap.Width());
+    ASSERT_EQ(shown.height(), bitmap.Height());
+    int mismatches = 0;
+    int dark = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const std::uint32_t want = bitmap.Pixel(x, y) & 0xFFFFFFu;
+            mismatches += (shown.pixel(x, y) & 0xFFFFFFu) != want;
+            dark += want == 0; // the bodies of ordinary bots: black with alpha 0
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(dark, 0);
+}
+
+TEST_F(MainWindowTest, ResizingChangesTheArenaAndTheNextFrameUsesTheNewSize) {
+    Start();
+    const QSize before = window.View->size();
+    window.resize(window.width() - 150, window.height() - 90);
+    Settle();
+    EXPECT_EQ(window.View->size(), before - QSize(150, 90));
+    EXPECT_EQ(world().ArenaWidth(), window.View->width());
+    EXPECT_EQ(world().ArenaHeight(), window.View->height());
+    EXPECT_FLOAT_EQ(world().ArenaDiagonal(),
+                    std::hypot(float(world().ArenaWidth()), float(world().ArenaHeight())));
+    // Keep every bot and bullet away from the corner that the check below reads.
+    World& arena = WritableWorld(controller);
+    arena.Bullets.clear();
+    for (const auto& bot : arena.Bots)
+        bot->Position = Vec2{100, 100};
+    window.SpeedSlider->setValue(1);
+    controller.Tick();
+    const Bitmap32& bitmap = window.View->Bitmap();
+    EXPECT_EQ(bitmap.Width(), window.View->width());
+    EXPECT_EQ(bitmap.Height(), window.View->height());
+    EXPECT_EQ(bitmap.Pixel(bitmap.Width() - 1, bitmap.Height() - 1) | 0xFF000000u,
+              arena_colors::Background);
+}
+
+TEST_F(MainWindowTest, ResetBotsRestoresEveryBotButNotTheGeneration) {
+    window.ResetBotsAction->trigger(); // before "start": nothing to reset
+    EXPECT_TRUE(world().Bots.empty());
+
+    Start();
+    for (int i = 0; i < 30; ++i)
+        controller.Tick();
+    for (const auto& bot : WritableWorld(controller).Bots) {
+        bot->Health = 2;
+        bot->Score = 5.5f;
+        bot->Survivor = true;
+    }
+    const std::vector<const Bot*> order = BotsOf(world());
+    const int steps = world().StepsInGeneration;
+    window.ResetBotsAction->trigger();
+    for (const auto& bot : world().Bots) {
+        EXPECT_EQ(bot->Health, bot->MaxHealth);
+        EXPECT_EQ(bot->Score, 0.0f);
+        EXPECT_FALSE(bot->Survivor);
+    }
+    EXPECT_EQ(BotsOf(world()), order);
+    EXPECT_EQ(world().StepsInGeneration, steps);
+    EXPECT_EQ(controller.GetRun().Generation(), 0);
+    EXPECT_EQ(window.GenerationLabel->text(), "generation: 1");
+}
+
+namespace {
+
+/// Answers every file dialog with the given button after picking path in it, and records
+/// the messages the window shows.
+struct DialogScript {
+    explicit DialogScript(MainWindow& window) {
+        window.ExecDialog = [this](QFileDialog& dialog) {
+            shown.push_back(dialog.acceptMode());
+            dialog.selectFile(path);
+            return answer;
+        };
+        window.ShowMessage = [this](const QString&, const QString& text) {
+            messages.push_back(text.toStdString());
+        };
+    }
+    QString path;
+    int answer = QDialog::Accepted;
+    std::vector<QFileDialog::AcceptMode> shown;
+    std::vector<std::string> messages;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, CancelledFileDialogsChangeNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DialogScript script(window);
+    script.answer = QDialog::Rejected;
+    script.path = dir.filePath("population.json");
+    Start();
+    const RunState before = StateOf(controller.GetRun());
+    window.SaveAction->trigger();
+    window.LoadAction->trigger();
+    EXPECT_EQ(script.shown, (std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptSave,
+                                                                  QFileDialog::AcceptOpen}));
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(StateOf(controller.GetRun()), before);
+    EXPECT_FALSE(controller.Timer().isActive());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowTest, SaveBeforeStartSaysSoAndWritesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DialogScript script(window);
+    script.path = dir.filePath("population.json");
+    window.SaveAction->trigger();
+    EXPECT_TRUE(script.shown.empty());
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.messages[0].find("no population"), std::string::npos);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowTest, SavedPopulationLoadsBackIntoAFreshWindowAndStartsItsRun) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("population.json");
+    Start();
+    EndGeneration(); // survivors, children with cuts and new ids
+    DialogScript script(window);
+    script.path = path;
+    window.SaveAction->trigger();
+    ASSERT_TRUE(script.messages.empty()) << script.messages[0];
+    const Population saved = controller.GetRun().CapturePopulation();
+
+    RunController otherController(RunSettings{}, TestSeed + 1);
+    MainWindow other(otherController);
+    DialogScript otherScript(other);
+    otherScript.path = path;
+    other.LoadAction->trigger();
+    ASSERT_TRUE(otherScript.messages.empty()) << otherScript.messages[0];
+    // The run starts as "start" would, with the saved bots, marks and generation.
+    EXPECT_TRUE(otherController.Timer().isActive());
+    otherController.Timer().stop();
+    EXPECT_FALSE(other.StartAction->isEnabled());
+    EXPECT_EQ(other.GenerationLabel->text(), "generation: 2");
+    EXPECT_EQ(other.ApplicationTitle(), "[2] - Fraymind");
+    Population loaded = otherController.GetRun().CapturePopulation();
+    EXPECT_EQ(loaded.Generation, saved.Generation);
+    EXPECT_EQ(loaded.NextBotId, saved.NextBotId);
+    const auto byId = [](Population p) {
+        std::sort(p.Bots.begin(), p.Bots.end(),
+                  [](const BotGenome& a, const BotGenome& b) { return a.Id < b.Id; });
+        return p.Bots;
+    };
+    EXPECT_EQ(byId(loaded), byId(saved));
+    EXPECT_EQ(other.Genome->ShownBots(), BotsOf(otherController.GetRun().GetWorld()));
+    EXPECT_EQ(other.Highscore->Table->RowCount(), static_cast<int>(saved.Bots.size()));
+}
+
+TEST_F(MainWindowTest, FailedFileCommandsNameTheFileAndLeaveTheRunUntouched) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bad = dir.filePath("bad.json");
+    const QByteArray cut = "{\"format\":\"fraymind-population\",\"version\":1,\"generation\":0,";
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cut);
+    }
+    Start();
+    window.SpeedSlider->setValue(2);
+    controller.Tick();
+    const RunState before = StateOf(controller.GetRun());
+    DialogScript script(window);
+
+    script.path = bad;
+    window.LoadAction->trigger();
+    // A folder as the save target: the write fails whoever runs the test.
+    script.path = dir.path();
+    window.SaveAction->trigger();
+
+    ASSERT_EQ(script.messages.size(), 2u);
+    EXPECT_NE(script.messages[0].find("bad.json"), std::string::npos) << script.messages[0];
+    EXPECT_NE(script.messages[1].find(dir.path().toStdString()), std::string::npos)
+        << script.messages[1];
+    EXPECT_EQ(StateOf(controller.GetRun()), before);
+    // A refused load leaves the timer as it was.
+    EXPECT_FALSE(controller.Timer().isActive());
+    EXPECT_EQ(ReadAll(bad), cut);
+}
+
+TEST_F(MainWindowTest, TheProgressChartGainsOnePointPerSeriesAtEachGenerationChange) {
+    window.ShowProgressAction->trigger();
+    EXPECT_TRUE(window.Progress->isVisible());
+    EXPECT_EQ(window.Progress->PointCount(), 0);
+    Start();
+    EXPECT_EQ(window.Progress->PointCount(), 0);
+    for (int generation = 1; generation <= 2; ++generation) {
+        // Some play before each change, for scores to chart.
+        window.SpeedSlider->setValue(20);
+        for (int i = 0; i < 5; ++i)
+            controller.Tick();
+        EndGeneration();
+        ASSERT_EQ(controller.GetRun().Generation(), generation);
+        for (const QLineSeries* series :
+             {window.Progress->BestSeries, window.Progress->SurvivorSeries,
+              window.Progress->MeanSeries})
+            EXPECT_EQ(series->count(), generation);
+        EXPECT_EQ(window.Progress->PointCount(), generation);
+        const GenerationRecord& record = controller.GetRun().History().back();
+        EXPECT_EQ(window.Progress->BestSeries->at(generation - 1),
+                  QPointF(generation, record.BestScore));
+        EXPECT_EQ(window.Progress->SurvivorSeries->at(generation - 1),
+                  QPointF(generation, record.SurvivorMeanScore));
+        EXPECT_EQ(window.Progress->MeanSeries->at(generation - 1),
+                  QPointF(generation, record.MeanScore));
+    }
+}
+
+TEST_F(MainWindowTest, ViewCommandsShowTheSideWindowsBeforeAndDuringARun) {
+    window.ShowScoresAction->trigger();
+    EXPECT_TRUE(window.Highscore->isVisible());
+    EXPECT_EQ(window.Highscore->windowTitle(), "Highscore");
+    window.ShowGenomesAction->trigger();
+    EXPECT_TRUE(window.Genome->isVisible());
+    EXPECT_TRUE(window.Genome->ShownBots().empty());
+    window.Highscore->close();
+    window.Genome->close();
+    Start();
+    window.ShowScoresAction->trigger();
+    window.ShowGenomesAction->trigger();
+    window.ShowProgressAction->trigger();
+    EXPECT_TRUE(window.Highscore->isVisible());
+    EXPECT_TRUE(window.Genome->isVisible());
+    EXPECT_TRUE(window.Progress->isVisible());
+    // Tool windows of the main window, not windows of their own.
+    for (const QWidget* side :
+         std::initializer_list<const QWidget*>{window.Highscore, window.Genome, window.Progress}) {
+        EXPECT_EQ(side->parentWidget(), &window);
+        EXPECT_EQ(side->windowType(), Qt::Tool);
+    }
+}

@@ -1,0 +1,50 @@
+#include "ui/arena_view.h"
+
+#include "common/bitmap_image.h"
+#include "render/arena_drawing.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace fraymind {
+
+ArenaView::ArenaView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Dis"));
+    Picture.SetTextRenderer(&Text);
+    // The bitmap covers the view; there is no background to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ArenaView::ShowWorld(const World& world) {
+    DrawArena(world, Picture, Hovered);
+    repaint();
+}
+
+void ArenaView::SetHoveredBot(int id) {
+    Hovered = id;
+}
+
+void ArenaView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int w = Picture.Width();
+    const int h = Picture.Height();
+    if (w > 0 && h > 0) painter.drawImage(QPoint(0, 0), WrapAsImage(Picture));
+    // Any part of the view that the bitmap does not reach (only between a resize and the
+    // bitmap following it).
+    const QColor back = palette().color(QPalette::Window);
+    if (width() > w) painter.fillRect(w, 0, width() - w, height(), back);
+    if (height() > h) painter.fillRect(0, h, std::min(w, width()), height() - h, back);
+}
+
+void ArenaView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Two separate size changes, as the picture's owner always made them; blank until the
+    // next frame draws it.
+    Picture.SetWidth(width());
+    Picture.SetHeight(height());
+    Picture.Clear(arena_colors::Background);
+    update();
+    emit Resized(width(), height());
+}
+
+} // namespace fraymind

@@ -1,0 +1,54 @@
+// The genome window: every shown bot's network weights in one row, coloured by the parent
+// from which a child inherited them. Pinned to the top-left corner of the last monitor,
+// across its whole width.
+#pragma once
+
+#include "ui/string_grid.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace fraymind {
+
+class Bot;
+class RunController;
+
+/// Width of every column of a table of colCount columns (> 1) whose columns after the first
+/// share clientWidth pixels, two pixels per column set aside: halves round to even, and a
+/// width too small for the lines gives 0.
+int WeightColumnWidth(int clientWidth, int colCount);
+
+class GenomeWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    /// A hidden tool window of mainWindow that shows the bots of controller's run as each
+    /// generation begins.
+    GenomeWindow(QWidget& mainWindow, const RunController& controller);
+
+    /// The bots shown, in ranking order as of the last generation start. Not owned: each
+    /// generation start, which may have destroyed some of them, replaces them all.
+    const std::vector<const Bot*>& ShownBots() const { return Shown; }
+    /// The table: row 0 the weight indices, column 0 the ids, then one row per shown bot.
+    /// Owned by the window.
+    StringGrid* const Table;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    /// Takes the run's bots as they are now and reshapes the table for them.
+    void ShowGeneration();
+    /// Reshapes the table for the shown bots and repaints it.
+    void LayoutTable();
+    /// Paints cell (col, row) over the grid's default painting.
+    void DrawCell(GridCanvas& canvas, int col, int row, const QRect& rect) const;
+    /// Puts the window back at the top-left corner of the last monitor, as wide as it.
+    void PinToLastMonitor();
+
+    const RunController& Controller;
+    std::vector<const Bot*> Shown;
+};
+
+} // namespace fraymind

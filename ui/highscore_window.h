@@ -1,0 +1,47 @@
+// The highscore window: every bot in ranking order with its rank, id and score; the best
+// ranked in bold and the survivors of the last generation change on red. Pointing at a row
+// marks that bot in the arena.
+#pragma once
+
+#include "ui/string_grid.h"
+
+#include <QWidget>
+
+namespace fraymind {
+
+class RunController;
+
+class HighscoreWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    /// A hidden tool window of mainWindow, beside it, that lists the bots of controller's
+    /// run and follows every change of their ranking.
+    HighscoreWindow(QWidget& mainWindow, const RunController& controller);
+
+    /// The table: column 0 (fixed) the rank, column 1 the id, column 2 the score; row r is
+    /// the bot ranked r + 1. Owned by the window.
+    StringGrid* const Table;
+    /// Id of the bot whose row is under the pointer, -1 for none.
+    int HoveredBot() const { return Hovered; }
+
+  signals:
+    /// The pointer has moved to the row of another bot (its id) or off the rows (-1).
+    void HoveredBotChanged(int id);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    /// Reshapes the table after the bots have been re-ranked: one row per bot, scrolled to
+    /// the top, current cell column 1 of row 0.
+    void LayoutTable();
+    /// Paints row's bot into cell (col, row) over the grid's default painting.
+    void DrawCell(GridCanvas& canvas, int col, int row, const QRect& cell) const;
+    void PointerMoved(int x, int y);
+    void SetHovered(int id);
+
+    const RunController& Controller;
+    int Hovered = -1;
+};
+
+} // namespace fraymind

@@ -1,0 +1,215 @@
+#include "ui/main_window.h"
+
+#include "ui/arena_view.h"
+#include "ui/bevel_panel.h"
+#include "ui/fonts.h"
+#include "ui/genome_window.h"
+#include "ui/highscore_window.h"
+#include "ui/progress_window.h"
+#include "ui/run_controller.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fraymind {
+
+namespace {
+constexpr int ClientWidth = 800;
+constexpr int ClientHeight = 740;
+constexpr int StatusHeight = 41;
+constexpr int GenerationRight = 105; // the generation label grows to the left from here
+constexpr int GenerationTop = 12;
+constexpr int ScreenMargin = 290; // the window leaves this much of the screen's width
+constexpr int WindowLeft = 50;
+constexpr int WindowTop = 50;
+constexpr int MaxSpeed = 20;
+
+/// The file the user picked in a confirmed dialog, as the file system spells it.
+std::filesystem::path ChosenPath(const QFileDialog& dialog) {
+    return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().value(0)).toStdString());
+}
+} // namespace
+
+MainWindow::MainWindow(RunController& controller, QWidget* parent)
+    : QMainWindow(parent), Controller(controller) {
+    ExecDialog = [](QFileDialog& dialog) { return dialog.exec(); };
+    ShowMessage = [this](const QString& title, const QString& text) {
+        QMessageBox::warning(this, title, text);
+    };
+    BuildComponents();
+    PlaceOnScreen();
+    // The side windows after the main window has its place: the highscore window opens
+    // beside it.
+    Genome = new GenomeWindow(*this, controller);
+    Highscore = new HighscoreWindow(*this, controller);
+    Progress = new ProgressWindow(*this, controller);
+
+    connect(SpeedSlider, &QSlider::valueChanged, &Controller, &RunController::SetSpeed);
+    connect(View, &ArenaView::Resized, &Controller, &RunController::SetArenaSize);
+    connect(&Controller, &RunController::FrameDone, this,
+            [this] { View->ShowWorld(Controller.GetRun().GetWorld()); });
+    connect(&Controller, &RunController::GenerationStarted, this, &MainWindow::ShowGeneration);
+    connect(&Controller, &RunController::RunStarted, this,
+            [this] { StartAction->setEnabled(false); });
+    connect(Highscore, &HighscoreWindow::HoveredBotChanged, View, &ArenaView::SetHoveredBot);
+    Controller.SetSpeed(SpeedSlider->value());
+    Controller.SetArenaSize(View->width(), View->height());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildComponents() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Fraymind"));
+    setFont(TahomaPixels(11));
+
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    StatusStrip = new BevelPanel(BevelPanel::Bevel::Raised, BevelPanel::Bevel::None, client);
+    StatusStrip->setObjectName(QStringLiteral("Panel2"));
+    StatusStrip->setFixedHeight(StatusHeight);
+    GenerationLabel = new QLabel(QStringLiteral("generation"), StatusStrip);
+    GenerationLabel->setObjectName(QStringLiteral("L_Gen"));
+    GenerationLabel->setFont(TahomaPixels(13, true));
+    GenerationLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QPalette red = GenerationLabel->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    GenerationLabel->setPalette(red);
+    PlaceGenerationLabel();
+    SpeedCaption = new QLabel(QStringLiteral("speed"), StatusStrip);
+    SpeedCaption->setObjectName(QStringLiteral("Label1"));
+    SpeedCaption->move(248, 7);
+    SpeedCaption->adjustSize();
+    SpeedSlider = new QSlider(Qt::Horizontal, StatusStrip);
+    SpeedSlider->setObjectName(QStringLiteral("TB_Speed"));
+    SpeedSlider->setGeometry(280, 3, 225, 34);
+    SpeedSlider->setRange(0, MaxSpeed);
+    SpeedSlider->setValue(0);
+    SpeedSlider->setTickPosition(QSlider::TicksBelow);
+    SpeedSlider->setTickInterval(1);
+
+    ArenaFrame = new BevelPanel(BevelPanel::Bevel::Raised, BevelPanel::Bevel::Lowered, client);
+    ArenaFrame->setObjectName(QStringLiteral("Panel1"));
+    auto* frame = new QVBoxLayout(ArenaFrame);
+    frame->setContentsMargins(0, 0, 0, 0);
+    View = new ArenaView(ArenaFrame);
+    frame->addWidget(View);
+
+    column->addWidget(StatusStrip);
+    column->addWidget(ArenaFrame, 1);
+    setCentralWidget(client);
+
+    FileMenu = menuBar()->addMenu(QStringLiteral("file"));
+    FileMenu->setObjectName(QStringLiteral("file1"));
+    StartAction = FileMenu->addAction(QStringLiteral("start"), this, &MainWindow::StartRun);
+    ResetBotsAction =
+        FileMenu->addAction(QStringLiteral("reset bots"), &Controller, &RunController::ResetBots);
+    FileSeparator = FileMenu->addSeparator();
+    SaveAction =
+        FileMenu->addAction(QStringLiteral("SaveToFile"), this, &MainWindow::SavePopulation);
+    LoadAction =
+        FileMenu->addAction(QStringLiteral("LoadFromFile"), this, &MainWindow::LoadPopulation);
+    StartAction->setObjectName(QStringLiteral("start1"));
+    ResetBotsAction->setObjectName(QStringLiteral("resetbots1"));
+    FileSeparator->setObjectName(QStringLiteral("N1"));
+    SaveAction->setObjectName(QStringLiteral("SaveToFile1"));
+    LoadAction->setObjectName(QStringLiteral("LoadFromFile1"));
+    ViewMenu = menuBar()->addMenu(QStringLiteral("view"));
+    ViewMenu->setObjectName(QStringLiteral("view1"));
+    // The side windows are made after the menus; the commands find them when triggered.
+    const auto bringUp = [](QWidget* window) {
+        window->show();
+        window->raise();
+    };
+    ShowScoresAction = ViewMenu->addAction(QStringLiteral("show scores"), this,
+                                           [this, bringUp] { bringUp(Highscore); });
+    ShowGenomesAction = ViewMenu->addAction(QStringLiteral("show GNomes"), this,
+                                            [this, bringUp] { bringUp(Genome); });
+    ShowProgressAction = ViewMenu->addAction(QStringLiteral("show progress"), this,
+                                             [this, bringUp] { bringUp(Progress); });
+
+    ShowScoresAction->setObjectName(QStringLiteral("showscores1"));
+    ShowGenomesAction->setObjectName(QStringLiteral("showGNomes1"));
+    ShowProgressAction->setObjectName(QStringLiteral("showprogress1"));
+
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+}
+
+void MainWindow::PlaceOnScreen() {
+    // The platform window is made now so that the frame's width, where the platform knows it
+    // before the window is shown, counts in the outer width.
+    winId();
+    move(WindowLeft, WindowTop);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int frame = frameGeometry().width() - width();
+        resize(screen->geometry().width() - ScreenMargin - frame, height());
+    }
+}
+
+QString MainWindow::ApplicationTitle() const {
+    return windowIconText();
+}
+
+void MainWindow::PlaceGenerationLabel() {
+    // Right-aligned at x = 105, growing to the left; a text too long for that (a generation
+    // in the hundreds with a wide substitute for Tahoma) keeps its left edge inside the
+    // strip instead of being cut off.
+    GenerationLabel->adjustSize();
+    const int left = std::max(GenerationRight - GenerationLabel->width(),
+                              StatusStrip->contentsRect().left() + 1);
+    GenerationLabel->move(left, GenerationTop);
+}
+
+void MainWindow::ShowGeneration() {
+    const int shown = Controller.GetRun().Generation() + 1;
+    GenerationLabel->setText(QStringLiteral("generation: %1").arg(shown));
+    PlaceGenerationLabel();
+    setWindowIconText(QStringLiteral("[%1] - Fraymind").arg(shown));
+}
+
+void MainWindow::StartRun() {
+    // The run goes on until the window closes: "start" works once.
+    Controller.Start();
+}
+
+void MainWindow::SavePopulation() {
+    if (!Controller.GetRun().Started()) {
+        ShowMessage(QStringLiteral("SaveToFile"),
+                    QStringLiteral("There is no population to save yet: choose \"start\" or "
+                                   "\"LoadFromFile\" first."));
+        return;
+    }
+    if (ExecDialog(*SaveDialog) != QDialog::Accepted) return;
+    const Result<void> saved = Controller.SavePopulation(ChosenPath(*SaveDialog));
+    if (!saved) ShowMessage(QStringLiteral("SaveToFile"), QString::fromStdString(saved.Error()));
+}
+
+void MainWindow::LoadPopulation() {
+    if (ExecDialog(*OpenDialog) != QDialog::Accepted) return;
+    // Checked whole before anything changes: on a fault the run goes on untouched.
+    const Result<void> loaded = Controller.LoadPopulation(ChosenPath(*OpenDialog));
+    if (!loaded)
+        ShowMessage(QStringLiteral("LoadFromFile"), QString::fromStdString(loaded.Error()));
+}
+
+} // namespace fraymind

@@ -1,0 +1,79 @@
+// The main window: the arena view, the generation, the speed slider and the menus that run
+// the evolution and open the side windows, which it owns.
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QSlider;
+
+namespace fraymind {
+
+class ArenaView;
+class BevelPanel;
+class GenomeWindow;
+class HighscoreWindow;
+class ProgressWindow;
+class RunController;
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+  public:
+    /// The main window of the run that controller holds; controller must outlive it. Its
+    /// side windows are created hidden.
+    explicit MainWindow(RunController& controller, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// The application title: "[N] - Fraymind" with the generation shown, empty before the
+    /// run starts. Separate from the window's caption, which stays "Fraymind"; on X11 it is
+    /// the window's icon name, which task bars show.
+    QString ApplicationTitle() const;
+
+    /// Shows a file dialog modally and returns its result. Replaceable so that tests can
+    /// answer the dialog without a user.
+    std::function<int(QFileDialog&)> ExecDialog;
+    /// Tells the user about a failed file command. Replaceable for the same reason.
+    std::function<void(const QString& title, const QString& text)> ShowMessage;
+
+    // Components, owned by the window through Qt's parent links.
+    BevelPanel* StatusStrip = nullptr;
+    QLabel* GenerationLabel = nullptr;
+    QLabel* SpeedCaption = nullptr;
+    QSlider* SpeedSlider = nullptr;
+    BevelPanel* ArenaFrame = nullptr;
+    ArenaView* View = nullptr;
+    QMenu* FileMenu = nullptr;
+    QAction* StartAction = nullptr;
+    QAction* ResetBotsAction = nullptr;
+    QAction* FileSeparator = nullptr;
+    QAction* SaveAction = nullptr;
+    QAction* LoadAction = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QAction* ShowScoresAction = nullptr;
+    QAction* ShowGenomesAction = nullptr;
+    QAction* ShowProgressAction = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveDialog = nullptr;
+    // The side windows: tool windows of this one.
+    GenomeWindow* Genome = nullptr;
+    HighscoreWindow* Highscore = nullptr;
+    ProgressWindow* Progress = nullptr;
+
+  private:
+    void BuildComponents();
+    void PlaceOnScreen();
+    void PlaceGenerationLabel();
+    void ShowGeneration();
+    void StartRun();
+    void SavePopulation();
+    void LoadPopulation();
+
+    RunController& Controller;
+};
+
+} // namespace fraymind

@@ -1,0 +1,77 @@
+#include "ui/run_controller.h"
+
+#include "formats/population_file.h"
+
+#include <QTimer>
+
+namespace fraymind {
+
+namespace {
+/// The timer's period: as fast as the event loop allows; the speed sets the work per tick.
+constexpr int TickMilliseconds = 1;
+} // namespace
+
+class RunController::Relay final : public RunListener {
+  public:
+    explicit Relay(RunController& owner) : Owner(owner) {}
+    void GenerationStarted(const Run&) override { emit Owner.GenerationStarted(); }
+    void GenerationFinished(const Run&, const GenerationRecord&) override {
+        emit Owner.GenerationFinished();
+    }
+    void RankingChanged(const Run&) override { emit Owner.RankingChanged(); }
+    void FrameDone(const Run&) override { emit Owner.FrameDone(); }
+
+  private:
+    RunController& Owner;
+};
+
+RunController::RunController(const RunSettings& settings, std::uint32_t seed, QObject* parent)
+    : QObject(parent), Current(std::make_unique<Run>(settings, seed)),
+      Events(std::make_unique<Relay>(*this)), FrameTimer(new QTimer(this)) {
+    FrameTimer->setObjectName(QStringLiteral("T"));
+    FrameTimer->setInterval(TickMilliseconds);
+    connect(FrameTimer, &QTimer::timeout, this, &RunController::Tick);
+    Current->AddListener(*Events);
+}
+
+RunController::~RunController() {
+    FrameTimer->stop();
+    Current->RemoveListener(*Events);
+}
+
+void RunController::Start() {
+    Current->Start();
+    FrameTimer->start();
+    emit RunStarted();
+}
+
+void RunController::ResetBots() {
+    Current->ResetBots();
+}
+
+Result<void> RunController::LoadPopulation(const std::filesystem::path& path) {
+    // Checked whole before anything changes.
+    Result<void> loaded = LoadPopulationFile(*Current, path);
+    if (!loaded) return loaded;
+    FrameTimer->start();
+    emit RunStarted();
+    return Success();
+}
+
+Result<void> RunController::SavePopulation(const std::filesystem::path& path) const {
+    return SavePopulationFile(*Current, path);
+}
+
+void RunController::SetSpeed(int speed) {
+    SpeedSetting = speed;
+}
+
+void RunController::SetArenaSize(int width, int height) {
+    Current->GetWorld().SetArenaSize(width, height);
+}
+
+void RunController::Tick() {
+    Current->AdvanceFrame(SpeedSetting);
+}
+
+} // namespace fraymind

@@ -1,0 +1,71 @@
+// The desktop program's hold on a run: it owns the run and the timer that drives it, turns
+// the run's events into Qt signals, and carries out the commands of the menus. Every window
+// subscribes to its signals and reads the run; none changes it.
+#pragma once
+
+#include "run/result.h"
+#include "run/run.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+
+class QTimer;
+
+namespace fraymind {
+
+class RunController final : public QObject {
+    Q_OBJECT
+  public:
+    /// A run of settings seeded with seed, not started; the timer is off until it starts.
+    RunController(const RunSettings& settings, std::uint32_t seed, QObject* parent = nullptr);
+    ~RunController() override;
+
+    const Run& GetRun() const { return *Current; }
+    /// The timer that runs a frame at every tick once the run has started.
+    QTimer& Timer() { return *FrameTimer; }
+    /// The speed slider's position, 0..20: each tick runs speed * speed steps (one at 0).
+    int Speed() const { return SpeedSetting; }
+
+    /// "start": a new population, and the timer on.
+    void Start();
+    /// "reset bots": every bot placed afresh with full health and score 0.
+    void ResetBots();
+    /// "LoadFromFile": the population of path replaces the run's, which then runs as after
+    /// "start". On any fault the run goes on untouched and the refusal names the file.
+    Result<void> LoadPopulation(const std::filesystem::path& path);
+    /// "SaveToFile": the population as it stands, written atomically to path.
+    Result<void> SavePopulation(const std::filesystem::path& path) const;
+
+  public slots:
+    void SetSpeed(int speed);
+    /// The arena follows the view's size; a resize in the middle of a generation only moves
+    /// the walls.
+    void SetArenaSize(int width, int height);
+    /// One timer tick: one frame at the current speed.
+    void Tick();
+
+  signals:
+    /// The run has a population now (after "start" or a load).
+    void RunStarted();
+    /// A generation has begun: the bots are placed and ranked.
+    void GenerationStarted();
+    /// A generation has ended; its record is the last of the run's history.
+    void GenerationFinished();
+    /// The bots may have been re-ranked.
+    void RankingChanged();
+    /// A frame's steps have run: time to draw the arena.
+    void FrameDone();
+
+  private:
+    /// Passes the run's events on as the controller's signals.
+    class Relay;
+
+    std::unique_ptr<Run> Current;
+    std::unique_ptr<Relay> Events;
+    QTimer* FrameTimer;
+    int SpeedSetting = 0;
+};
+
+} // namespace fraymind
