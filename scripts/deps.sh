@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything Fraymind needs to build, run and test on Debian 12.
+# Installs everything Fraymind needs to build, run, test and package on Debian 12.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth
+  librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do
