@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth
-  librsvg2-bin
+  help2man mandoc man-db librsvg2-bin bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do
