@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth
   help2man mandoc man-db librsvg2-bin bash-completion
+  dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do
