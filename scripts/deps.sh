@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth
   help2man mandoc man-db librsvg2-bin bash-completion
-  dpkg-dev
+  dpkg-dev desktop-file-utils appstream shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do
