@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything Fraymind needs to build, run and test on Debian 12.
+# Installs everything Fraymind needs to build, run, test and package on Debian 12.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth
+  help2man mandoc man-db librsvg2-bin bash-completion
+  dpkg-dev desktop-file-utils appstream shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Presses Tab, as bash would, on fraymind-sim command lines with the completion made at
+# build time, and checks what it offers against the program's own --help: every option
+# the help lists and no other, less those already on the line; file names after the
+# options whose value is FILE, JSON files and folders first after --load; nothing after
+# the options that take another kind of value.
+# Usage: test-completion.sh PROGRAM COMPLETION
+set -euo pipefail
+program=$(realpath "$1")
+completion=$(realpath "$2")
+
+if [ ! -r /usr/share/bash-completion/bash_completion ]; then
+  echo "bash-completion is not installed; skipping"
+  exit 77
+fi
+set +eu
+# shellcheck disable=SC1091
+source /usr/share/bash-completion/bash_completion
+# shellcheck disable=SC1090
+source "$completion"
+
+failures=0
+
+# What Tab at the end of LINE offers, one a line, sorted.
+offers() {
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  # bash breaks the line into words at blanks and at '=' (COMP_WORDBREAKS)
+  local spaced=${COMP_LINE//=/ = }
+  read -ra COMP_WORDS <<<"$spaced"
+  [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _fraymind_sim fraymind-sim "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
+}
+
+# expect LINE EXPECTED...: Tab on LINE offers exactly EXPECTED.
+expect() {
+  local line=$1
+  shift
+  local want got
+  want=$( (($#)) && printf '%s\n' "$@" | LC_ALL=C sort)
+  got=$(offers "$line")
+  if [ "$got" = "$want" ]; then
+    echo "ok: '$line'"
+  else
+    echo "FAIL: '$line'"
+    echo "  expected: $(echo $want)"
+    echo "  offered:  $(echo $got)"
+    failures=$((failures + 1))
+  fi
+}
+
+help=$("$program" --help)
+mapfile -t options < <(grep -oE '^ +--[a-z0-9-]+' <<<"$help" | tr -d ' ')
+mapfile -t file_options < <(grep -E '^ +--[a-z0-9-]+ FILE ' <<<"$help" | awk '{print $1}')
+mapfile -t value_options < <(grep -E '^ +--[a-z0-9-]+ [^ ]' <<<"$help" | grep -vE '^ +--[a-z0-9-]+ FILE ' |
+  awk '{print $1}')
+if [[ " ${options[*]} " != *" --load "* || " ${options[*]} " != *" --help "* ||
+  ${#file_options[@]} -lt 2 || ${#value_options[@]} -lt 1 ]]; then
+  echo "FAIL: could not read the options from '$program --help'"
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/populations" "$work/runs" "$work/text"
+touch "$work/populations/best.json" "$work/populations/my run.fraymind.json" \
+  "$work/populations/notes.txt" "$work/text/notes.txt"
+mkdir "$work/populations/old"
+cd "$work/populations" || exit 1
+
+expect "fraymind-sim " "${options[@]}"
+expect "fraymind-sim --" "${options[@]}"
+mapfile -t s_options < <(printf '%s\n' "${options[@]}" | grep -E '^--s' | grep -vxE -- '--seed|--steps')
+expect "fraymind-sim --seed 7 --steps=5 --s" "${s_options[@]}"
+expect "fraymind-sim notes"
+
+for option in "${file_options[@]}"; do
+  if [ "$option" = --load ]; then
+    expect "fraymind-sim --load " best.json "my run.fraymind.json" old
+    expect "fraymind-sim --load=" best.json "my run.fraymind.json" old
+    expect "fraymind-sim --load b" best.json
+  else
+    expect "fraymind-sim $option " best.json "my run.fraymind.json" notes.txt old
+    expect "fraymind-sim $option=n" notes.txt
+  fi
+done
+for option in "${value_options[@]}"; do
+  expect "fraymind-sim $option "
+  expect "fraymind-sim $option="
+done
+
+# --load where there is no JSON file nor folder: any file.
+cd "$work/text" || exit 1
+expect "fraymind-sim --load " notes.txt
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures completion checks failed"
+  exit 1
+fi
+echo "completion: all checks passed"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Renders the manual pages as man(1) does and fails on any warning from groff or from
+# mandoc's checker, and checks that the page made for PROGRAM describes every option that
+# 'PROGRAM --help' lists, in its OPTIONS section, beside its exit status.
+# Usage: test-manuals.sh PROGRAM PROGRAM_PAGE [OTHER_PAGE...]
+set -euo pipefail
+program=$1
+shift
+
+if ! command -v groff >/dev/null; then
+  echo "groff is not installed; skipping"
+  exit 77
+fi
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+for page in "$@"; do
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || fail "$page: groff failed"
+  [ -z "$warnings" ] || fail "$page: groff warns:"$'\n'"$warnings"
+  if command -v mandoc >/dev/null; then
+    warnings=$(mandoc -Tlint -W warning "$page" 2>&1) || fail "$page: mandoc -Tlint failed"
+    [ -z "$warnings" ] || fail "$page: mandoc warns:"$'\n'"$warnings"
+  else
+    echo "mandoc is not installed; $page checked with groff alone"
+  fi
+done
+
+# The page as plain text, lines long enough that no option is broken.
+text=$(groff -man -Tascii -P-cbou -rLL=250n "$1" 2>/dev/null)
+section() { # the lines of section $1, up to the next heading
+  awk -v name="$1" '/^[A-Z]/ { inside = ($0 == name); next } inside' <<<"$text"
+}
+options_section=$(section OPTIONS)
+mapfile -t options < <("$program" --help | grep -oE '^ +--[a-z0-9-]+' | tr -d ' ')
+[ ${#options[@]} -gt 0 ] || fail "'$program --help' lists no options"
+for option in "${options[@]}"; do
+  grep -qE -- "^ +$option( |$)" <<<"$options_section" ||
+    fail "$1: $option is not described under OPTIONS"
+done
+for heading in "EXIT STATUS" "SEE ALSO"; do
+  [ -n "$(section "$heading")" ] || fail "$1: no $heading section"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures manual page checks failed"
+  exit 1
+fi
+echo "manual pages: all checks passed ($*)"

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds Fraymind's Debian package and checks it the way a user meets it: validates the menu
+# entry and the software-centre metadata, installs the package on this machine with apt,
+# checks that the programs run and that the manuals, completion, menu entry, icon and
+# file type are where the desktop looks for them, then removes the package and checks that
+# it is gone. Needs root or sudo, like deps.sh: it installs into /usr.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+app=io.github.fraymind.Fraymind
+mime=application/x-fraymind-population
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+bash scripts/package.sh
+deb=$(ls build-pkg/fraymind_*.deb)
+version=$(dpkg-deb -f "$deb" Version)
+
+echo "== menu entry, metainfo and file type"
+desktop-file-validate "packaging/$app.desktop"
+appstreamcli validate --no-net "packaging/$app.metainfo.xml"
+grep -q "<release version=\"$version\"" "packaging/$app.metainfo.xml" ||
+  fail "the metainfo has no release $version"
+data=$(mktemp -d)
+mkdir -p "$data/mime/packages"
+cp packaging/fraymind-population.xml "$data/mime/packages/"
+XDG_DATA_HOME=$data update-mime-database "$data/mime" || fail "update-mime-database refuses the file type"
+[ -f "$data/mime/$mime.xml" ] || fail "the file type $mime was not read"
+rm -rf "$data"
+
+echo "== package $deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for dependency in fonts-dejavu-core libqt6widgets6 libqt6charts6; do
+  [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
+    fail "the package does not depend on $dependency"
+done
+# dpkg's triggers update the menu, icon, file type and manual databases: the package needs
+# no scripts of its own.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+[ "$control" = "control md5sums " ] || fail "unexpected files in the control archive: $control"
+
+echo "== install"
+installed=0
+cleanup() {
+  if [ "$installed" -eq 1 ]; then
+    echo "== removing the package after a failed check"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get remove -y -qq fraymind || true
+  fi
+}
+trap cleanup EXIT
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "./$deb"
+installed=1
+hash -r
+
+[ "$(command -v fraymind-sim)" = /usr/bin/fraymind-sim ] || fail "fraymind-sim is not /usr/bin/fraymind-sim"
+[ "$(command -v fraymind)" = /usr/bin/fraymind ] || fail "fraymind is not /usr/bin/fraymind"
+[ "$(fraymind-sim --version)" = "fraymind-sim $version" ] || fail "fraymind-sim --version says '$(fraymind-sim --version)'"
+work=$(mktemp -d)
+fraymind-sim --seed 1 --steps 100 --save "$work/p.fraymind.json" 2>/dev/null ||
+  fail "the installed fraymind-sim cannot run"
+rm -rf "$work"
+# The window must still be up after a few seconds, with nothing to show it on.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 fraymind >/dev/null 2>&1 || status=$?
+[ "$status" -eq 124 ] || fail "the installed fraymind stopped with status $status"
+
+for page in fraymind-sim fraymind; do
+  file=/usr/share/man/man1/$page.1.gz
+  if [ -f "$file" ]; then
+    [ "$(man -w "$page")" = "$file" ] || fail "man -w $page finds '$(man -w "$page")', not $file"
+  elif grep -rqs '^path-exclude=/usr/share/man/' /etc/dpkg/dpkg.cfg.d/; then
+    # Minimal images tell dpkg to leave manual pages out: then it is enough that the
+    # package carries the page.
+    dpkg-deb -c "$deb" | grep -q "\./usr/share/man/man1/$page\.1\.gz\$" ||
+      fail "the package has no manual page for $page"
+    echo "$file: left out by this machine's dpkg configuration; the package has it"
+  else
+    fail "$file is not installed"
+  fi
+done
+
+completion=/usr/share/bash-completion/completions/fraymind-sim
+[ -f "$completion" ] || fail "$completion is not installed"
+if [ -r /usr/share/bash-completion/bash_completion ]; then
+  # bash-completion loads it by the command's name, the first time Tab is pressed.
+  loaded=$(bash -c 'source /usr/share/bash-completion/bash_completion
+    __load_completion fraymind-sim && complete -p fraymind-sim')
+  [ "$loaded" = "complete -F _fraymind_sim fraymind-sim" ] ||
+    fail "bash-completion does not load the completion of fraymind-sim"
+fi
+
+[ -f "/usr/share/applications/$app.desktop" ] || fail "the menu entry is not installed"
+desktop-file-validate "/usr/share/applications/$app.desktop"
+grep -q "^$mime=.*$app.desktop" /usr/share/applications/mimeinfo.cache ||
+  fail "the desktop database does not open $mime with Fraymind"
+[ -f "/usr/share/icons/hicolor/scalable/apps/$app.svg" ] || fail "the scalable icon is not installed"
+[ -f "/usr/share/icons/hicolor/48x48/apps/$app.png" ] || fail "the 48x48 icon is not installed"
+[ -f "/usr/share/metainfo/$app.metainfo.xml" ] || fail "the metainfo is not installed"
+[ -f "/usr/share/mime/$mime.xml" ] || fail "the MIME database does not know $mime"
+grep -q ":$mime:\*\.fraymind\.json" /usr/share/mime/globs2 ||
+  fail "the MIME database does not know the name pattern *.fraymind.json"
+
+echo "== remove"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get remove -y -qq fraymind
+installed=0
+hash -r
+! command -v fraymind-sim >/dev/null || fail "fraymind-sim is still installed"
+! command -v fraymind >/dev/null || fail "fraymind is still installed"
+for file in /usr/bin/fraymind /usr/bin/fraymind-sim "$completion" \
+  "/usr/share/applications/$app.desktop" "/usr/share/mime/$mime.xml"; do
+  [ ! -e "$file" ] || fail "$file is still there after the package was removed"
+done
+echo "package-check: $deb installs, works and removes cleanly"
