@@ -2,16 +2,52 @@
 // side windows), and the event loop until the main window closes.
 #include "common/clock_seed.h"
 #include "run/settings.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "ui/run_controller.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace fraymind;
+    // --help and --version are answered before Qt starts, so that they need no display.
+    if (Result<WindowCommand> early = ParseWindowArguments(Arguments(argc, argv));
+        early && early->PrintOnly) {
+        std::fputs(early->Text.c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("fraymind"));
+    QApplication::setApplicationVersion(QStringLiteral(FRAYMIND_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.fraymind.Fraymind"));
+    std::vector<std::string> rest;
+    for (const QString& arg : QApplication::arguments())
+        rest.push_back(QFile::encodeName(arg).toStdString());
+    const Result<WindowCommand> command = ParseWindowArguments(rest);
+    if (!command) {
+        std::fprintf(stderr, "fraymind: %s\nRun 'fraymind --help' to see the options.\n",
+                     command.Error().c_str());
+        return 2;
+    }
+
     RunController controller(RunSettings{}, ClockSeed());
     MainWindow window(controller);
     window.show();
+    if (command->File) window.OpenPopulation(*command->File);
     return QApplication::exec();
 }

@@ -206,8 +206,12 @@ void MainWindow::SavePopulation() {
 
 void MainWindow::LoadPopulation() {
     if (ExecDialog(*OpenDialog) != QDialog::Accepted) return;
+    OpenPopulation(ChosenPath(*OpenDialog));
+}
+
+void MainWindow::OpenPopulation(const std::filesystem::path& path) {
     // Checked whole before anything changes: on a fault the run goes on untouched.
-    const Result<void> loaded = Controller.LoadPopulation(ChosenPath(*OpenDialog));
+    const Result<void> loaded = Controller.LoadPopulation(path);
     if (!loaded)
         ShowMessage(QStringLiteral("LoadFromFile"), QString::fromStdString(loaded.Error()));
 }

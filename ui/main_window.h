@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
 #include <functional>
 
 class QAction;
@@ -33,6 +34,10 @@ class MainWindow final : public QMainWindow {
     /// run starts. Separate from the window's caption, which stays "Fraymind"; on X11 it is
     /// the window's icon name, which task bars show.
     QString ApplicationTitle() const;
+
+    /// Opens a population file as "LoadFromFile" does once a file is picked: checked whole,
+    /// and on a fault the run goes on untouched and the user is told why.
+    void OpenPopulation(const std::filesystem::path& path);
 
     /// Shows a file dialog modally and returns its result. Replaceable so that tests can
     /// answer the dialog without a user.

@@ -454,3 +454,29 @@ TEST_F(MainWindowTest, ViewCommandsShowTheSideWindowsBeforeAndDuringARun) {
         EXPECT_EQ(side->windowType(), Qt::Tool);
     }
 }
+
+// "fraymind FILE" opens the file as LoadFromFile does, refusals included.
+TEST_F(MainWindowTest, AFileGivenAtStartOpensAsLoadFromFileWould) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path path = dir.filePath("p.fraymind.json").toStdString();
+    Start();
+    EndGeneration();
+    ASSERT_TRUE(controller.SavePopulation(path).Ok());
+
+    RunController otherController(RunSettings{}, TestSeed + 1);
+    MainWindow other(otherController);
+    DialogScript otherScript(other);
+    other.OpenPopulation(path);
+    EXPECT_TRUE(otherScript.messages.empty());
+    EXPECT_TRUE(otherController.Timer().isActive());
+    otherController.Timer().stop();
+    EXPECT_EQ(other.GenerationLabel->text(), "generation: 2");
+    EXPECT_FALSE(other.StartAction->isEnabled());
+
+    other.OpenPopulation(dir.filePath("missing.json").toStdString());
+    ASSERT_EQ(otherScript.messages.size(), 1u);
+    EXPECT_NE(otherScript.messages[0].find("missing.json: no such file"), std::string::npos)
+        << otherScript.messages[0];
+    EXPECT_EQ(other.GenerationLabel->text(), "generation: 2");
+}
