@@ -118,17 +118,25 @@ void DrawSelectionRing(const Bot& bot, Bitmap32& bitmap) {
     }
 }
 
-int BotNear(const World& world, double x, double y, double reach) {
+std::vector<BotPlace> BotPlaces(const World& world) {
+    std::vector<BotPlace> places;
+    places.reserve(world.Bots.size());
+    for (const auto& bot : world.Bots)
+        places.push_back({bot->Id, bot->Position.X, bot->Position.Y});
+    return places;
+}
+
+int BotNear(std::span<const BotPlace> places, double x, double y, double reach) {
     int found = -1;
     double best = reach * reach;
-    for (const auto& bot : world.Bots) {
-        const double dx = double(bot->Position.X) - x;
-        const double dy = double(bot->Position.Y) - y;
+    for (const BotPlace& place : places) {
+        const double dx = place.X - x;
+        const double dy = place.Y - y;
         const double d = dx * dx + dy * dy;
         // Strictly nearer: ties go to the earlier bot.
         if (d < best || (found < 0 && d == best)) {
             best = d;
-            found = bot->Id;
+            found = place.Id;
         }
     }
     return found;

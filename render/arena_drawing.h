@@ -5,6 +5,8 @@
 #include "render/bitmap.h"
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace fraymind {
 
@@ -48,8 +50,16 @@ void DrawBullets(const World& world, Bitmap32& bitmap);
 /// The ring of a selected bot: two pixels wide, SelectedRingRadius around its centre.
 void DrawSelectionRing(const Bot& bot, Bitmap32& bitmap);
 
+/// Where a bot is, so that a click can be matched with a picture after the bots have moved.
+struct BotPlace {
+    int Id = 0;
+    double X = 0; ///< arena pixels
+    double Y = 0;
+};
+/// Every bot's place, in list order.
+std::vector<BotPlace> BotPlaces(const World& world);
 /// The Id of the bot whose centre is nearest to the arena point (x, y) and at most reach
 /// pixels from it; ties go to the bot earlier in the list. -1 when every bot is farther.
-int BotNear(const World& world, double x, double y, double reach = PickReach);
+int BotNear(std::span<const BotPlace> places, double x, double y, double reach = PickReach);
 
 } // namespace fraymind

@@ -262,7 +262,7 @@ TEST_F(ArenaDrawing, SelectionRingsOneBotAndLeavesTheRestOfThePicture) {
 }
 
 TEST_F(ArenaDrawing, AClickPicksTheNearestBotWithinReach) {
-    EXPECT_EQ(BotNear(world, 50, 50), -1); // no bots at all
+    EXPECT_EQ(BotNear(BotPlaces(world), 50, 50), -1); // no bots at all
     AddBot(1, Vec2{50, 50});
     AddBot(2, Vec2{58, 50});
     AddBot(3, Vec2{54, 50}); // halfway between 1 and 2, but a later bot
@@ -280,8 +280,9 @@ TEST_F(ArenaDrawing, AClickPicksTheNearestBotWithinReach) {
         {50 - PickReach - 0.5, 50, -1},
         {100, 90, -1},
     };
+    const std::vector<BotPlace> places = BotPlaces(world);
     for (const Case& k : cases)
-        EXPECT_EQ(BotNear(world, k.x, k.y), k.picked) << k.x << "," << k.y;
+        EXPECT_EQ(BotNear(places, k.x, k.y), k.picked) << k.x << "," << k.y;
 }
 
 TEST_F(ArenaDrawing, ElementsAtTheEdgesAreClippedWithoutWrapping) {
