@@ -1,0 +1,144 @@
+#include "ui/response_map_view.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace fraymind {
+
+ResponseMapView::ResponseMapView(MapQuantity quantity, QWidget* parent)
+    : QWidget(parent), Shown(quantity) {
+    setObjectName(quantity == MapQuantity::Turn ? QStringLiteral("TurnMap")
+                                                : QStringLiteral("SpeedMap"));
+    setMinimumSize(300, 240);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ResponseMapView::SetMap(std::shared_ptr<const ResponseMap> map, const BotSettings& rules,
+                             double arenaDiagonal) {
+    Map = std::move(map);
+    Rules = rules;
+    Diagonal = arenaDiagonal;
+    Cells = Map ? ResponseMapImage(*Map, Shown, Rules) : QImage();
+    Trail.clear();
+    ChartDrawn = false;
+    update();
+}
+
+void ResponseMapView::SetArenaDiagonal(double arenaDiagonal) {
+    if (arenaDiagonal == Diagonal) return;
+    Diagonal = arenaDiagonal;
+    ChartDrawn = false;
+    update();
+}
+
+void ResponseMapView::SetTrail(const std::vector<QPointF>& trail, bool live) {
+    Trail = trail;
+    Live = live;
+    update();
+}
+
+void ResponseMapView::resizeEvent(QResizeEvent*) {
+    Chart = LayOutMapChart(rect().adjusted(6, 4, -6, -4), font());
+    ChartDrawn = false;
+}
+
+void ResponseMapView::DrawChart() {
+    const qreal ratio = devicePixelRatioF();
+    ChartPicture = QPixmap((QSizeF(size()) * ratio).toSize());
+    ChartPicture.setDevicePixelRatio(ratio);
+    ChartPicture.fill(palette().color(QPalette::Base));
+    ChartDrawn = true;
+    if (!Map) return;
+    QPainter painter(&ChartPicture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintMapChart(painter, Chart, Cells, Shown, Rules, Diagonal, font());
+}
+
+void ResponseMapView::paintEvent(QPaintEvent*) {
+    if (!ChartDrawn) DrawChart();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, ChartPicture);
+    if (!Map || Trail.empty()) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(Chart.Plot);
+    // Older inputs fade out; a step across straight behind, where the axis wraps around,
+    // is not drawn as a line across the whole map.
+    const std::size_t n = Trail.size();
+    const std::size_t drawn = Live ? n - 1 : n;
+    for (std::size_t i = 0; i < drawn; ++i) {
+        const double age = double(i + 1) / double(n + 1);
+        const QPointF p = Chart.PointAt(Trail[i].x(), Trail[i].y());
+        if (i > 0 && std::abs(Trail[i].x() - Trail[i - 1].x()) < 1) {
+            painter.setPen(QPen(QColor(255, 255, 255, static_cast<int>(200 * age)), 1.5));
+            painter.drawLine(Chart.PointAt(Trail[i - 1].x(), Trail[i - 1].y()), p);
+        }
+        painter.setPen(QPen(QColor(0, 0, 0, static_cast<int>(160 * age)), 1));
+        painter.setBrush(QColor(255, 255, 255, static_cast<int>(230 * age)));
+        painter.drawEllipse(p, 2.5, 2.5);
+    }
+    if (!Live) return;
+    const QPointF now = Chart.PointAt(Trail.back().x(), Trail.back().y());
+    if (n > 1 && std::abs(Trail[n - 1].x() - Trail[n - 2].x()) < 1) {
+        painter.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
+        painter.drawLine(Chart.PointAt(Trail[n - 2].x(), Trail[n - 2].y()), now);
+    }
+    painter.setPen(QPen(Qt::black, 2));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(now, 5.5, 5.5);
+}
+
+QString ResponseMapView::Describe(QPointF point) const {
+    double side = 0;
+    double distanceInput = 0;
+    if (!Map || !Chart.PlaceAt(point, side, distanceInput)) return {};
+    const int column =
+        std::clamp(static_cast<int>((side + 1) / 2 * Map->Columns), 0, Map->Columns - 1);
+    const int row =
+        std::clamp(static_cast<int>((distanceInput + 1) / 2 * Map->Rows), 0, Map->Rows - 1);
+    // |side| is (1 - cos a) / 2 for a target at angle a from ahead.
+    const double degrees =
+        std::acos(std::clamp(1 - 2 * std::abs(side), -1.0, 1.0)) * 180 / std::numbers::pi;
+    const long rounded = std::lround(degrees);
+    QString where = rounded == 0 ? QStringLiteral("straight ahead")
+                    : rounded == 180
+                        ? QStringLiteral("straight behind")
+                        : QStringLiteral("%1\u00b0 to the %2")
+                              .arg(rounded)
+                              .arg(side < 0 ? QStringLiteral("left") : QStringLiteral("right"));
+    const long pixels = std::lround(DistanceAtInput(distanceInput, Diagonal));
+    QString does;
+    if (Shown == MapQuantity::Turn) {
+        const double turn = Map->TurnAt(column, row);
+        does = std::abs(turn) < 0.0005
+                   ? QStringLiteral("goes straight on")
+                   : QStringLiteral("turns %1 by %2 per step")
+                         .arg(turn > 0 ? QStringLiteral("left") : QStringLiteral("right"))
+                         .arg(QString::number(std::abs(turn), 'f', 3));
+    } else {
+        const double speed = Map->SpeedAt(column, row);
+        does = QStringLiteral("moves %1 at %2 pixels per step")
+                   .arg(speed < 0 ? QStringLiteral("backwards") : QStringLiteral("forwards"))
+                   .arg(QString::number(std::abs(speed), 'f', 2));
+    }
+    return QStringLiteral("target %1, %2 pixels away:\n%3").arg(where).arg(pixels).arg(does);
+}
+
+bool ResponseMapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = Describe(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace fraymind
