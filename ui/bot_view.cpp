@@ -42,7 +42,7 @@ class BotView::StatePanel final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), palette().color(QPalette::Base));
+        painter.fillRect(rect(), Qt::white);
         const QFontMetrics fm(font());
         const int line = fm.height() + 5;
         QFont big = font();

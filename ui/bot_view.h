@@ -1,7 +1,8 @@
 // One bot as the inspector shows it: its state, its network as a diagram and its two
 // response maps with its recent inputs. It shows whatever bot it is given, by its network
 // and its state, so that any window can show a bot this way: a live one of the run, one that
-// has left it, or one read from elsewhere.
+// has left it, or one read from elsewhere. Its parts are drawn on white whatever the desktop's
+// theme, as the arena and the runner's pictures are, so that their colours read the same.
 #pragma once
 
 #include "numerics/neural_network.h"

@@ -5,7 +5,6 @@
 #include "ui/fonts.h"
 #include "ui/run_controller.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QToolTip>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ NetworkDiagram::NetworkDiagram(QWidget* parent) : QWidget(parent) {
 
 void NetworkDiagram::SetNetwork(const NeuralNetwork& network, const BotSettings& rules) {
     Net.emplace(network);
+    Layout.Valid = false;
     Rules = rules;
     LargestWeight = 0;
     for (const double w : Net->Weights())
@@ -63,6 +65,7 @@ void NetworkDiagram::SetNetwork(const NeuralNetwork& network, const BotSettings&
 
 void NetworkDiagram::ClearNetwork() {
     Net.reset();
+    Layout.Valid = false;
     Activity.clear();
     Hovered = {};
     WiresDrawn = false;
@@ -77,7 +80,24 @@ void NetworkDiagram::SetInputs(double bearing, double distance, bool live) {
         Activity = Net->Activations(Inputs);
     else
         Activity.clear();
-    update();
+    // Only the neurons and the values beside the inputs and outputs change; the
+    // connections, the most of the picture, stay as drawn.
+    if (!WiresDrawn) {
+        update();
+        return;
+    }
+    const int reach = static_cast<int>(std::ceil(NeuronRadius())) + 3;
+    const int line = QFontMetrics(font()).height();
+    QRegion changing;
+    for (int column = 0; column < Columns(); ++column)
+        for (int j = 0; j < NeuronsIn(column); ++j) {
+            const QPoint c = NeuronCentre(column, j).toPoint();
+            changing += QRect(c.x() - reach, c.y() - reach, 2 * reach + 1, 2 * reach + 1);
+            if (column == 0) changing += QRect(0, c.y() - line, c.x(), 2 * line + 2);
+            if (column == Columns() - 1)
+                changing += QRect(c.x(), c.y() - line, width() - c.x(), 2 * line + 2);
+        }
+    update(changing);
 }
 
 int NetworkDiagram::Columns() const {
@@ -94,7 +114,9 @@ int NetworkDiagram::WeightIndex(int column, int to, int from) const {
     return shape.LayerStart(layer) + to * shape.WeightsPerNeuron(layer) + from;
 }
 
-QRectF NetworkDiagram::Area() const {
+const NetworkDiagram::Geometry& NetworkDiagram::Laid() const {
+    // Measuring text costs more than the rest of a frame's painting: once per size.
+    if (Layout.Valid && Layout.Size == size()) return Layout;
     const QFontMetrics fm(font());
     const double left = fm.horizontalAdvance(QStringLiteral("distance")) + 16;
     const double right = std::max(fm.horizontalAdvance(QStringLiteral("speed")),
@@ -102,19 +124,28 @@ QRectF NetworkDiagram::Area() const {
                          16;
     const double top = fm.height() + 10;
     const double bottom = fm.height() + 14;
-    return QRectF(left, top, std::max(1.0, width() - left - right),
-                  std::max(1.0, height() - top - bottom));
+    Layout.Size = size();
+    Layout.Area = QRectF(left, top, std::max(1.0, width() - left - right),
+                         std::max(1.0, height() - top - bottom));
+    Layout.Radius = 0;
+    if (Net) {
+        int most = 1;
+        for (int c = 0; c < Columns(); ++c)
+            most = std::max(most, NeuronsIn(c));
+        const double rowGap = Layout.Area.height() / most;
+        const double columnGap = Layout.Area.width() / std::max(1, Columns() - 1);
+        Layout.Radius = std::clamp(0.3 * std::min(rowGap, columnGap), 2.5, 13.0);
+    }
+    Layout.Valid = true;
+    return Layout;
+}
+
+QRectF NetworkDiagram::Area() const {
+    return Laid().Area;
 }
 
 double NetworkDiagram::NeuronRadius() const {
-    if (!Net) return 0;
-    const QRectF area = Area();
-    int most = 1;
-    for (int c = 0; c < Columns(); ++c)
-        most = std::max(most, NeuronsIn(c));
-    const double rowGap = area.height() / most;
-    const double columnGap = area.width() / std::max(1, Columns() - 1);
-    return std::clamp(0.3 * std::min(rowGap, columnGap), 2.5, 13.0);
+    return Laid().Radius;
 }
 
 QPointF NetworkDiagram::NeuronCentre(int column, int neuron) const {
@@ -130,7 +161,7 @@ void NetworkDiagram::DrawWires() {
     const qreal ratio = devicePixelRatioF();
     Wires = QPixmap((QSizeF(size()) * ratio).toSize());
     Wires.setDevicePixelRatio(ratio);
-    Wires.fill(palette().color(QPalette::Base));
+    Wires.fill(Qt::white);
     WiresDrawn = true;
     if (!Net) return;
     QPainter painter(&Wires);
@@ -212,7 +243,7 @@ void NetworkDiagram::paintEvent(QPaintEvent*) {
     for (int column = 0; column < Columns(); ++column)
         for (int j = 0; j < NeuronsIn(column); ++j) {
             const QPointF c = NeuronCentre(column, j);
-            QColor fill = palette().color(QPalette::Base);
+            QColor fill = Qt::white;
             if (!Activity.empty()) {
                 // The inputs run from -1 to 1, the neurons' outputs from 0 to 1.
                 const double a = column == 0 ? (Inputs[j] + 1) / 2 : Activity[flat];
@@ -259,6 +290,14 @@ void NetworkDiagram::paintEvent(QPaintEvent*) {
 
 void NetworkDiagram::resizeEvent(QResizeEvent*) {
     WiresDrawn = false;
+}
+
+void NetworkDiagram::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        Layout.Valid = false;
+        WiresDrawn = false;
+    }
+    QWidget::changeEvent(event);
 }
 
 NetworkDiagram::Pointed NetworkDiagram::PointedAt(QPointF point) const {

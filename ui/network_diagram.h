@@ -50,10 +50,19 @@ class NetworkDiagram final : public QWidget {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
   private:
+    /// Where the neurons go at one size of the widget.
+    struct Geometry {
+        bool Valid = false;
+        QSize Size;
+        QRectF Area;       ///< the rectangle through which the neurons' centres spread
+        double Radius = 0; ///< of every neuron
+    };
+    const Geometry& Laid() const;
     int Columns() const;
     int NeuronsIn(int column) const;
     /// Flat index of the weight from neuron `from` of column - 1 to neuron `to` of column.
@@ -72,6 +81,7 @@ class NetworkDiagram final : public QWidget {
     QPixmap Wires;
     bool WiresDrawn = false;
     Pointed Hovered;
+    mutable Geometry Layout;
 };
 
 } // namespace fraymind

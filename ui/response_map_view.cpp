@@ -39,7 +39,24 @@ void ResponseMapView::SetArenaDiagonal(double arenaDiagonal) {
 void ResponseMapView::SetTrail(const std::vector<QPointF>& trail, bool live) {
     Trail = trail;
     Live = live;
-    update();
+    // Only the plot changes; the axes and the colour bar stay as they are.
+    if (ChartDrawn)
+        update(Chart.Plot);
+    else
+        update();
+}
+
+QImage ResponseMapView::Dot(double radius, const QColor& fill, const QColor& ring,
+                            double ringWidth) {
+    const int side = static_cast<int>(std::ceil(2 * radius + ringWidth)) + 2;
+    QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ring, ringWidth));
+    painter.setBrush(fill);
+    painter.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+    return dot;
 }
 
 void ResponseMapView::resizeEvent(QResizeEvent*) {
@@ -51,7 +68,7 @@ void ResponseMapView::DrawChart() {
     const qreal ratio = devicePixelRatioF();
     ChartPicture = QPixmap((QSizeF(size()) * ratio).toSize());
     ChartPicture.setDevicePixelRatio(ratio);
-    ChartPicture.fill(palette().color(QPalette::Base));
+    ChartPicture.fill(Qt::white);
     ChartDrawn = true;
     if (!Map) return;
     QPainter painter(&ChartPicture);
@@ -64,32 +81,37 @@ void ResponseMapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, ChartPicture);
     if (!Map || Trail.empty()) return;
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(Chart.Plot);
-    // Older inputs fade out; a step across straight behind, where the axis wraps around,
-    // is not drawn as a line across the whole map.
-    const std::size_t n = Trail.size();
-    const std::size_t drawn = Live ? n - 1 : n;
-    for (std::size_t i = 0; i < drawn; ++i) {
-        const double age = double(i + 1) / double(n + 1);
-        const QPointF p = Chart.PointAt(Trail[i].x(), Trail[i].y());
-        if (i > 0 && std::abs(Trail[i].x() - Trail[i - 1].x()) < 1) {
-            painter.setPen(QPen(QColor(255, 255, 255, static_cast<int>(200 * age)), 1.5));
-            painter.drawLine(Chart.PointAt(Trail[i - 1].x(), Trail[i - 1].y()), p);
+    // Older inputs fade out. The dots are drawn ahead of time: the trail is painted at every
+    // frame, and stroking round shapes every time would cost more than all the rest.
+    static const std::vector<QImage> fading = [] {
+        std::vector<QImage> dots;
+        for (int level = 1; level <= TrailShades; ++level) {
+            const double a = double(level) / TrailShades;
+            dots.push_back(Dot(2.5, QColor(255, 255, 255, static_cast<int>(235 * a)),
+                               QColor(0, 0, 0, static_cast<int>(170 * a)), 1));
         }
-        painter.setPen(QPen(QColor(0, 0, 0, static_cast<int>(160 * age)), 1));
-        painter.setBrush(QColor(255, 255, 255, static_cast<int>(230 * age)));
-        painter.drawEllipse(p, 2.5, 2.5);
+        return dots;
+    }();
+    static const QImage now = Dot(5.5, Qt::white, Qt::black, 2);
+    const std::size_t n = Trail.size();
+    // A thin line joins the dots, but not across straight behind, where the axis wraps
+    // around: that step is not a line across the whole map.
+    painter.setPen(QPen(QColor(255, 255, 255, 150), 1));
+    for (std::size_t i = 1; i < n; ++i)
+        if (std::abs(Trail[i].x() - Trail[i - 1].x()) < 1)
+            painter.drawLine(Chart.PointAt(Trail[i - 1].x(), Trail[i - 1].y()),
+                             Chart.PointAt(Trail[i].x(), Trail[i].y()));
+    const auto stamp = [&](const QImage& dot, QPointF at) {
+        painter.drawImage(QPointF(at.x() - dot.width() / 2.0, at.y() - dot.height() / 2.0), dot);
+    };
+    const std::size_t old = Live ? n - 1 : n;
+    for (std::size_t i = 0; i < old; ++i) {
+        const std::size_t shade = (i + 1) * TrailShades / (n + 1);
+        stamp(fading[std::min<std::size_t>(shade, TrailShades - 1)],
+              Chart.PointAt(Trail[i].x(), Trail[i].y()));
     }
-    if (!Live) return;
-    const QPointF now = Chart.PointAt(Trail.back().x(), Trail.back().y());
-    if (n > 1 && std::abs(Trail[n - 1].x() - Trail[n - 2].x()) < 1) {
-        painter.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
-        painter.drawLine(Chart.PointAt(Trail[n - 2].x(), Trail[n - 2].y()), now);
-    }
-    painter.setPen(QPen(Qt::black, 2));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(now, 5.5, 5.5);
+    if (Live) stamp(now, Chart.PointAt(Trail.back().x(), Trail.back().y()));
 }
 
 QString ResponseMapView::Describe(QPointF point) const {

@@ -44,6 +44,10 @@ class ResponseMapView final : public QWidget {
 
   private:
     void DrawChart();
+    /// A round dot with a ring, on transparent, centred in its image.
+    static QImage Dot(double radius, const QColor& fill, const QColor& ring, double ringWidth);
+    /// Shades of the trail's dots, from the faintest (the oldest) to the strongest.
+    static constexpr int TrailShades = 8;
 
     MapQuantity Shown;
     std::shared_ptr<const ResponseMap> Map;
