@@ -148,15 +148,17 @@ void BotView::ShowState(const BotState& state, double arenaDiagonal, std::int64_
     State = state;
     if (state.Sensing) {
         const QPointF now(SideOfBearingInput(state.BearingInput), state.DistanceInput);
+        const bool sameTarget = !Recent.empty() && state.TargetId == TrailTarget;
         // The newest point follows the bot at every frame; a new one starts when the last
         // has lasted its share of steps, so that the trail spans about the same time at
-        // every speed.
-        if (Recent.empty() || step - LastTrailStep >= TrailSpacing || step < LastTrailStep) {
-            Recent.push_back(now);
+        // every speed, and whenever the bot chases another target.
+        if (!sameTarget || step - LastTrailStep >= TrailSpacing || step < LastTrailStep) {
+            Recent.push_back(TrailPoint{now, sameTarget});
             LastTrailStep = step;
+            TrailTarget = state.TargetId;
             if (static_cast<int>(Recent.size()) > TrailLength) Recent.erase(Recent.begin());
         } else {
-            Recent.back() = now;
+            Recent.back().At = now;
         }
     }
     Diagram->SetInputs(state.BearingInput, state.DistanceInput, state.Sensing);

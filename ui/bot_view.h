@@ -8,6 +8,7 @@
 #include "numerics/neural_network.h"
 #include "sim/response_map.h"
 #include "sim/settings.h"
+#include "ui/response_map_view.h"
 
 #include <QString>
 #include <QWidget>
@@ -24,7 +25,6 @@ class QStackedWidget;
 namespace fraymind {
 
 class NetworkDiagram;
-class ResponseMapView;
 
 /// Cells along each axis of the maps the window computes for a bot.
 constexpr int InspectorMapCells = 128;
@@ -40,7 +40,8 @@ class BotView final : public QWidget {
     void ShowBot(const NeuralNetwork& network, const BotSettings& rules, double arenaDiagonal);
     /// The bot's state at one moment: the state panel, the diagram's neurons and the maps'
     /// dot follow it. step is a count that grows with the simulation's steps: the trail takes
-    /// an input when TrailSpacing steps have passed since the last one.
+    /// an input when TrailSpacing steps have passed since the last one, or the target has
+    /// changed.
     void ShowState(const BotState& state, double arenaDiagonal, std::int64_t step);
     /// Marks the bot as gone from the run, for the reason given; the state stays as last
     /// shown. false takes the mark away.
@@ -59,7 +60,7 @@ class BotView final : public QWidget {
     /// How many times maps have been computed since the view was made.
     int MapsComputed() const { return Computations; }
     /// The recent inputs as the maps show them, oldest first.
-    const std::vector<QPointF>& Trail() const { return Recent; }
+    const std::vector<TrailPoint>& Trail() const { return Recent; }
     /// The lines of the state panel: a name and its value.
     std::vector<std::pair<QString, QString>> StateRows() const;
     /// The state panel's heading: the bot and whether it is gone.
@@ -86,8 +87,9 @@ class BotView final : public QWidget {
     QString GoneWhy;
     std::shared_ptr<const ResponseMap> Maps;
     int Computations = 0;
-    std::vector<QPointF> Recent;
+    std::vector<TrailPoint> Recent;
     std::int64_t LastTrailStep = 0;
+    int TrailTarget = -1; ///< the target of the trail's last point
 };
 
 } // namespace fraymind

@@ -36,7 +36,7 @@ void ResponseMapView::SetArenaDiagonal(double arenaDiagonal) {
     update();
 }
 
-void ResponseMapView::SetTrail(const std::vector<QPointF>& trail, bool live) {
+void ResponseMapView::SetTrail(const std::vector<TrailPoint>& trail, bool live) {
     Trail = trail;
     Live = live;
     // Only the plot changes; the axes and the colour bar stay as they are.
@@ -95,23 +95,22 @@ void ResponseMapView::paintEvent(QPaintEvent*) {
     }();
     static const QImage now = Dot(5.5, Qt::white, Qt::black, 2);
     const std::size_t n = Trail.size();
-    // A thin line joins the dots, but not across straight behind, where the axis wraps
-    // around: that step is not a line across the whole map.
+    const auto at = [&](std::size_t i) { return Chart.PointAt(Trail[i].At.x(), Trail[i].At.y()); };
+    // A thin line joins the dots of one target, but not across straight behind, where the
+    // axis wraps around: that step is not a line across the whole map.
     painter.setPen(QPen(QColor(255, 255, 255, 150), 1));
     for (std::size_t i = 1; i < n; ++i)
-        if (std::abs(Trail[i].x() - Trail[i - 1].x()) < 1)
-            painter.drawLine(Chart.PointAt(Trail[i - 1].x(), Trail[i - 1].y()),
-                             Chart.PointAt(Trail[i].x(), Trail[i].y()));
+        if (Trail[i].JoinsPrevious && std::abs(Trail[i].At.x() - Trail[i - 1].At.x()) < 1)
+            painter.drawLine(at(i - 1), at(i));
     const auto stamp = [&](const QImage& dot, QPointF at) {
         painter.drawImage(QPointF(at.x() - dot.width() / 2.0, at.y() - dot.height() / 2.0), dot);
     };
     const std::size_t old = Live ? n - 1 : n;
     for (std::size_t i = 0; i < old; ++i) {
         const std::size_t shade = (i + 1) * TrailShades / (n + 1);
-        stamp(fading[std::min<std::size_t>(shade, TrailShades - 1)],
-              Chart.PointAt(Trail[i].x(), Trail[i].y()));
+        stamp(fading[std::min<std::size_t>(shade, TrailShades - 1)], at(i));
     }
-    if (Live) stamp(now, Chart.PointAt(Trail.back().x(), Trail.back().y()));
+    if (Live) stamp(now, at(n - 1));
 }
 
 QString ResponseMapView::Describe(QPointF point) const {

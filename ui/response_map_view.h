@@ -15,6 +15,17 @@
 
 namespace fraymind {
 
+/// One of a bot's recent inputs as the maps show it.
+struct TrailPoint {
+    /// (place on the bearing axis, distance input), as for MapChartLayout::PointAt.
+    QPointF At;
+    /// Whether it follows on from the point before, with the same target: a new target
+    /// makes the inputs jump, and that jump is no path of the bot's.
+    bool JoinsPrevious = false;
+
+    friend bool operator==(const TrailPoint&, const TrailPoint&) = default;
+};
+
 class ResponseMapView final : public QWidget {
     Q_OBJECT
   public:
@@ -27,9 +38,9 @@ class ResponseMapView final : public QWidget {
                 double arenaDiagonal);
     /// A new arena size relabels the distance axis; the map stays.
     void SetArenaDiagonal(double arenaDiagonal);
-    /// The bot's recent inputs, oldest first, as (place on the bearing axis, distance
-    /// input); the last is the current one, drawn as a dot when live.
-    void SetTrail(const std::vector<QPointF>& trail, bool live);
+    /// The bot's recent inputs, oldest first; the last is the current one, drawn as a dot
+    /// when live.
+    void SetTrail(const std::vector<TrailPoint>& trail, bool live);
 
     /// Where the chart's parts are in the widget.
     const MapChartLayout& Layout() const { return Chart; }
@@ -57,7 +68,7 @@ class ResponseMapView final : public QWidget {
     MapChartLayout Chart;
     QPixmap ChartPicture;
     bool ChartDrawn = false;
-    std::vector<QPointF> Trail;
+    std::vector<TrailPoint> Trail;
     bool Live = false;
 };
 

@@ -3,6 +3,7 @@
 #include "program_fixture.h"
 
 #include "common/qt_text_renderer.h"
+#include "numerics/random.h"
 #include "render/arena_drawing.h"
 #include "support/temp_dir.h"
 #include "ui/arena_view.h"
@@ -162,7 +163,7 @@ TEST_F(InspectorTest, TheInspectorFollowsItsBotLiveAndComputesItsMapsOnce) {
     EXPECT_EQ(window.Inspector->View->Diagram->Activations(), bot.Brain.Activations(inputs));
     // The trail ends in the bot's present inputs.
     ASSERT_FALSE(Shown().Trail().empty());
-    EXPECT_EQ(Shown().Trail().back(),
+    EXPECT_EQ(Shown().Trail().back().At,
               QPointF(SideOfBearingInput(bot.BearingInput), bot.DistanceInput));
 }
 
@@ -216,6 +217,38 @@ TEST_F(InspectorTest, ALoadReplacesTheSelectedBotEvenUnderTheSameId) {
     ASSERT_NE(Find(id), nullptr);
     EXPECT_EQ(controller.SelectedBot(), -1);
     EXPECT_TRUE(Shown().Gone());
+}
+
+// The bot view shows any bot given its network and its states, here one that no run holds.
+// Its trail keeps an input per 20 steps, follows the bot with its newest one, and breaks
+// where the bot changes targets.
+TEST(BotViewTest, AnyBotsTrailFollowsItsInputsAndBreaksAtANewTarget) {
+    Random rng(4);
+    const NeuralNetwork net(NetworkSettings{}, rng);
+    BotView view;
+    view.ShowBot(net, BotSettings{}, 1000);
+    ASSERT_NE(view.Map(), nullptr);
+    BotState state;
+    state.Id = 77;
+    state.Sensing = true;
+    state.TargetId = 3;
+    const auto show = [&](float bearing, int target, int step) {
+        state.BearingInput = bearing;
+        state.TargetId = target;
+        view.ShowState(state, 1000, step);
+    };
+    show(0.9f, 3, 0);
+    show(0.8f, 3, 10); // moves the newest point
+    show(0.7f, 3, 20); // a new point
+    show(0.6f, 5, 25); // a new target: a new point, not joined
+    show(0.5f, 5, 30);
+    const std::vector<TrailPoint>& trail = view.Trail();
+    ASSERT_EQ(trail.size(), 3u);
+    EXPECT_EQ(trail[0].At.x(), SideOfBearingInput(0.8f));
+    EXPECT_TRUE(trail[1].JoinsPrevious);
+    EXPECT_FALSE(trail[2].JoinsPrevious);
+    EXPECT_EQ(trail[2].At.x(), SideOfBearingInput(0.5f));
+    EXPECT_EQ(view.ShownId(), 77);
 }
 
 class InspectorShapeTest : public InspectorTest {
