@@ -8,8 +8,7 @@
 
 #ifdef FRAYMIND_BENCH_QT
 #include "common/qt_text_renderer.h"
-
-#include <QGuiApplication>
+#include "qt_application.h"
 #endif
 
 namespace {
@@ -27,15 +26,9 @@ constexpr int Bullets = 20;
 /// bitmap's text hook does nothing.
 void AttachText(Bitmap32& bitmap) {
 #ifdef FRAYMIND_BENCH_QT
-    // Qt's fonts need a GUI application; it lives until the process ends.
-    static int argc = 3;
-    static char arg0[] = "fraymind-bench";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    // Qt's fonts need a GUI application.
+    fraymind_bench::EnsureQtApplication();
     static QtTextRenderer text;
-    (void)app;
     bitmap.SetTextRenderer(&text);
 #else
     (void)bitmap;

@@ -1,4 +1,5 @@
 // fraymind-sim: evolves a population headless, from the terminal.
+#include "cli/maps.h"
 #include "cli/options.h"
 #include "cli/runner.h"
 #include "formats/population_file.h"
@@ -9,6 +10,7 @@
 #include "common/clock_seed.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,9 +62,21 @@ int main(int argc, char** argv) {
         else
             errors.push_back("--load: " + read.Error());
     }
+    // Without a run the bot to map is known now, and so is a --map-bot that names none.
+    std::optional<MappedBot> inspected;
+    if (loaded && options.InspectsOnly()) {
+        Result<MappedBot> chosen = ChooseMappedBot(*loaded, settings, options);
+        if (chosen)
+            inspected = std::move(*chosen);
+        else
+            errors.push_back(chosen.Error());
+    }
 #ifndef FRAYMIND_PNG
     if (!options.PngPath.empty())
         errors.push_back("--png: this fraymind-sim was built without Qt, which draws the "
+                         "picture; build with -DFRAYMIND_UI=ON");
+    if (!options.MapPngPath.empty())
+        errors.push_back("--map-png: this fraymind-sim was built without Qt, which draws the "
                          "picture; build with -DFRAYMIND_UI=ON");
 #endif
     if (!errors.empty()) {
@@ -71,6 +85,19 @@ int main(int argc, char** argv) {
             text += (text.empty() ? "" : "\n") + e;
         PrintErrors(text);
         return ExitBadInput;
+    }
+
+    if (inspected) {
+        const Result<void> written = WriteResponseMaps(
+            *inspected, settings.World.Bot, settings.Arena.Width, settings.Arena.Height, options);
+        if (!written) {
+            std::fprintf(stderr, "fraymind-sim: %s\n", written.Error().c_str());
+            return ExitRunFailed;
+        }
+        std::fprintf(stderr, "fraymind-sim: maps of bot %d, rank %d of %d in generation %d of %s\n",
+                     inspected->Id, inspected->Rank, inspected->PopulationSize,
+                     inspected->Generation, options.LoadPath.c_str());
+        return ExitOk;
     }
 
     const std::uint32_t seed = options.Seed.value_or(ClockSeed());
@@ -86,9 +113,12 @@ int main(int argc, char** argv) {
                 return saved;
 #ifdef FRAYMIND_PNG
         if (!options.PngPath.empty())
-            return WithOption("--png", WriteArenaPng(run.GetWorld(), options.PngPath));
+            if (Result<void> drawn =
+                    WithOption("--png", WriteArenaPng(run.GetWorld(), options.PngPath));
+                !drawn)
+                return drawn;
 #endif
-        return Success();
+        return WriteResponseMapsOfRun(run, options);
     };
     const RunReport report =
         RunSimulation(options, seed, hooks, stderr, ::isatty(STDERR_FILENO) == 1);

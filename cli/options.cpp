@@ -1,9 +1,11 @@
 #include "cli/options.h"
 
+#include "formats/population_file.h"
 #include "run/settings.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -156,6 +158,26 @@ std::vector<OptionSpec> BuildOptions() {
     table.push_back(FileOption("--png",
                                "Draw the arena as the run leaves it into FILE as a PNG picture",
                                &RunOptions::PngPath, true));
+    table.push_back(FileOption("--map-png",
+                               "Draw a bot's response maps (its turn and speed for every bearing "
+                               "and distance of its target) into FILE as a PNG picture",
+                               &RunOptions::MapPngPath, true));
+    table.push_back(FileOption("--map-csv",
+                               "Write a bot's response maps to FILE as CSV: bearing input, "
+                               "distance input, turn, speed",
+                               &RunOptions::MapCsvPath, true));
+    table.push_back(WholeOption(
+        "--map-bot", "ID",
+        "The bot whose maps --map-png and --map-csv show, by id (default: the best-ranked bot "
+        "when the run stops)",
+        WholeRange(0, MaxPopulationCounter), 0, MaxPopulationCounter,
+        [](RunOptions& o, std::int64_t v) { o.MapBotId = static_cast<int>(v); }));
+    table.push_back(WholeOption(
+        "--map-size", "N",
+        "Cells along each axis of the response maps, " + std::to_string(MinMapSize) + " to " +
+            std::to_string(MaxMapSize) + " (default " + std::to_string(RunOptions{}.MapSize) + ")",
+        WholeRange(MinMapSize, MaxMapSize), MinMapSize, MaxMapSize,
+        [](RunOptions& o, std::int64_t v) { o.MapSize = static_cast<int>(v); }));
     return table;
 }
 
@@ -180,6 +202,27 @@ Result<std::string> SingleValue(const Collected& raw) {
     return raw.Values.front();
 }
 
+/// Options that are each fine but make no sense with the others.
+void CheckCombinations(const RunOptions& options, const std::vector<std::string>& given,
+                       std::vector<std::string>& errors) {
+    const auto isGiven = [&](const char* name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    if (!options.WritesMaps())
+        for (const char* name : {"--map-bot", "--map-size"})
+            if (isGiven(name))
+                errors.push_back(std::string(name) +
+                                 ": no maps are asked for; give --map-png or --map-csv as well");
+    // Without a run there is nothing to trace, count, draw or save.
+    if (options.InspectsOnly())
+        for (const char* name : {"--trace", "--stats", "--save", "--png"})
+            if (isGiven(name))
+                errors.push_back(std::string(name) +
+                                 ": nothing runs: with --load and without --generations or "
+                                 "--steps, fraymind-sim only writes the maps of the loaded "
+                                 "population; give --generations or --steps to run it");
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)
@@ -196,7 +239,8 @@ std::span<const OptionSpec> Options() {
 
 Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app("Runs Fraymind's arena simulation and evolution without a window.\n"
-                 "Without --generations and --steps it runs one generation.",
+                 "Without --generations and --steps it runs one generation; with --load and\n"
+                 "--map-png or --map-csv it runs nothing and maps a bot of the loaded population.",
                  "fraymind-sim");
     // Unknown arguments are collected and reported in this program's own words below.
     app.allow_extras();
@@ -242,8 +286,10 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
             errors.push_back("unexpected argument " + Quoted(first) +
                              "; fraymind-sim takes options only");
     }
+    std::vector<std::string> given;
     for (const Collected& raw : collected) {
         if (raw.Option->count() == 0) continue;
+        given.push_back(raw.Spec->Name);
         Result<std::string> value = SingleValue(raw);
         if (!value) {
             errors.push_back(value.Error());
@@ -252,6 +298,7 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
         if (Result<void> parsed = raw.Spec->Parse(*value, command.Options); !parsed)
             errors.push_back(parsed.Error());
     }
+    if (errors.empty()) CheckCombinations(command.Options, given, errors);
     if (!errors.empty()) return Fail(JoinLines(errors));
     return command;
 }

@@ -38,12 +38,27 @@ struct RunOptions {
     std::string SavePath;
     /// PNG picture of the arena as the run leaves it; empty for none.
     std::string PngPath;
+    /// PNG picture of the response maps of one bot; empty for none.
+    std::string MapPngPath;
+    /// CSV grid of the response maps of one bot; empty for none.
+    std::string MapCsvPath;
+    /// Id of the bot whose maps are written; none means the best-ranked bot.
+    std::optional<int> MapBotId;
+    /// Cells along each axis of the response maps, MinMapSize..MaxMapSize.
+    int MapSize = 128;
 
     /// The generation limit in force: the given one, or one generation when neither
     /// --generations nor --steps was given.
     std::optional<int> GenerationLimit() const {
         if (!Generations && !Steps) return 1;
         return Generations;
+    }
+    /// Whether any response map is asked for.
+    bool WritesMaps() const { return !MapPngPath.empty() || !MapCsvPath.empty(); }
+    /// Whether the population of --load is only looked at: maps are asked for, and neither
+    /// --generations nor --steps, so nothing runs.
+    bool InspectsOnly() const {
+        return !LoadPath.empty() && WritesMaps() && !Generations && !Steps;
     }
 };
 
@@ -66,6 +81,8 @@ constexpr int MinArenaSide = 30;
 constexpr int MaxArenaSide = 16384;
 constexpr int MinSpeed = 0;
 constexpr int MaxSpeed = 20;
+constexpr int MinMapSize = 2;
+constexpr int MaxMapSize = 1024;
 
 /// One option of the command line.
 struct OptionSpec {
@@ -88,8 +105,8 @@ struct OptionSpec {
 /// Every option that takes a value, in the order --help lists them.
 std::span<const OptionSpec> Options();
 
-/// Parses argv (argv[0] is the program name). Syntax and ranges only: no file is looked at.
-/// A refusal holds one line per fault.
+/// Parses argv (argv[0] is the program name). Syntax, ranges and options that make no sense
+/// together only: no file is looked at. A refusal holds one line per fault.
 Result<CommandLine> ParseCommandLine(int argc, const char* const* argv);
 
 /// Checks what parsing cannot: that every output file can be written, and that no two

@@ -2,6 +2,7 @@
 
 #include "common/bitmap_image.h"
 #include "common/qt_text_renderer.h"
+#include "common/response_map_picture.h"
 #include "formats/file_io.h"
 #include "render/arena_drawing.h"
 #include "render/bitmap.h"
@@ -59,6 +60,28 @@ Result<void> WriteArenaPng(const World& world, const std::string& path) {
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) return Fail(path + ": cannot encode the arena picture as PNG");
+    return WriteFileAtomically(
+        path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+}
+
+Result<void> WriteMapsPng(const ResponseMap& map, const BotSettings& rules, double arenaDiagonal,
+                          const std::string& heading, const std::string& path) {
+    // Text needs a GUI application, as for the arena.
+    const QuietQt quiet;
+    std::unique_ptr<QGuiApplication> app;
+    static int argc = 3;
+    static char arg0[] = "fraymind-sim";
+    static char arg1[] = "-platform";
+    static char arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    if (QGuiApplication::instance() == nullptr) app = std::make_unique<QGuiApplication>(argc, argv);
+
+    const QImage image =
+        ResponseMapsPicture(map, rules, arenaDiagonal, QString::fromStdString(heading));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return Fail(path + ": cannot encode the maps as PNG");
     return WriteFileAtomically(
         path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
 }

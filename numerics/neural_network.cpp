@@ -36,6 +36,11 @@ NeuralNetwork::NeuralNetwork(const NetworkSettings& settings, Random& rng) : Sha
         weight = RandomWeight(rng);
 }
 
+NeuralNetwork::NeuralNetwork(const NetworkSettings& settings, std::span<const double> weights)
+    : Shape(settings), FlatWeights(weights.begin(), weights.end()) {
+    assert(static_cast<int>(FlatWeights.size()) == Shape.WeightCount());
+}
+
 void NeuralNetwork::LoadWeights(std::span<const double> weights) {
     assert(weights.size() == FlatWeights.size());
     std::copy(weights.begin(), weights.end(), FlatWeights.begin());
@@ -72,6 +77,36 @@ void NeuralNetwork::Evaluate(std::span<const double> inputs, std::span<double> o
         }
         x = y;
     }
+}
+
+int NeuralNetwork::NeuronCount() const {
+    int count = 0;
+    for (int l = 0; l < Shape.LayerCount(); ++l)
+        count += Shape.NeuronsIn(l);
+    return count;
+}
+
+std::vector<double> NeuralNetwork::Activations(std::span<const double> inputs) const {
+    assert(static_cast<int>(inputs.size()) == Shape.Inputs);
+    std::vector<double> all(static_cast<std::size_t>(NeuronCount()));
+    // The same sums in the same order as Evaluate, so that the outputs agree to the bit.
+    const double* x = inputs.data();
+    const double* w = FlatWeights.data();
+    double* y = all.data();
+    for (int l = 0; l < Shape.LayerCount(); ++l) {
+        const int n = Shape.InputsOf(l);
+        for (int j = 0; j < Shape.NeuronsIn(l); ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k)
+                sum = sum + w[k] * x[k];
+            sum = sum + w[n] * -1.0;
+            y[j] = Squash(sum, Shape.ActivationResponse);
+            w += n + 1;
+        }
+        x = y;
+        y += Shape.NeuronsIn(l);
+    }
+    return all;
 }
 
 } // namespace fraymind

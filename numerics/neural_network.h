@@ -54,6 +54,9 @@ class NeuralNetwork {
   public:
     /// A network with random weights: WeightCount() draws from rng, in flat order.
     NeuralNetwork(const NetworkSettings& settings, Random& rng);
+    /// A network with the given weights in flat order; weights must hold exactly
+    /// settings.WeightCount() values.
+    NeuralNetwork(const NetworkSettings& settings, std::span<const double> weights);
 
     const NetworkSettings& Settings() const { return Shape; }
     int WeightCount() const { return static_cast<int>(FlatWeights.size()); }
@@ -63,6 +66,12 @@ class NeuralNetwork {
     void LoadWeights(std::span<const double> weights);
     /// One forward pass: inputs holds Settings().Inputs values, outputs gets Settings().Outputs.
     void Evaluate(std::span<const double> inputs, std::span<double> outputs) const;
+    /// Neurons of all layers together, hidden and output: the size of Activations().
+    int NeuronCount() const;
+    /// One forward pass that keeps every neuron's output, layer by layer and neuron by neuron
+    /// (the inputs not included); the last Settings().Outputs values are Evaluate's outputs,
+    /// bit for bit. For looking inside a network; the simulation uses Evaluate.
+    std::vector<double> Activations(std::span<const double> inputs) const;
 
     /// The activation: 1 / (1 + e^(-a / p)).
     static double Squash(double a, double p);

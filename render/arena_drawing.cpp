@@ -37,13 +37,17 @@ int RoundToPixel(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
-void DrawArena(const World& world, Bitmap32& bitmap, int hoverId) {
+void DrawArena(const World& world, Bitmap32& bitmap, int hoverId, int selectedId) {
     bitmap.Clear(arena_colors::Background);
     bitmap.Font.Name = LabelFont;
     bitmap.Font.Size = LabelPoints;
     for (const auto& bot : world.Bots)
         DrawBot(world, *bot, bitmap, hoverId);
     DrawBullets(world, bitmap);
+    // Last, so that nothing hides it.
+    if (selectedId >= 0)
+        for (const auto& bot : world.Bots)
+            if (bot->Id == selectedId) DrawSelectionRing(*bot, bitmap);
 }
 
 void DrawBot(const World& world, const Bot& bot, Bitmap32& bitmap, int hoverId) {
@@ -93,6 +97,49 @@ void DrawBullets(const World& world, Bitmap32& bitmap) {
                Add(bullet.Position, Scale(bullet.Direction, BulletTailLength)),
                arena_colors::Bullet);
     }
+}
+
+void DrawSelectionRing(const Bot& bot, Bitmap32& bitmap) {
+    // A polygon of short chords, fine enough to read as a circle at this size.
+    constexpr int Chords = 48;
+    const int x = RoundToPixel(bot.Position.X);
+    const int y = RoundToPixel(bot.Position.Y);
+    for (const int radius : {SelectedRingRadius, SelectedRingRadius + 1}) {
+        int px = x + radius;
+        int py = y;
+        for (int i = 1; i <= Chords; ++i) {
+            const double angle = 2 * 3.14159265358979323846 * i / Chords;
+            const int qx = x + RoundToPixel(radius * std::cos(angle));
+            const int qy = y + RoundToPixel(radius * std::sin(angle));
+            bitmap.Line(px, py, qx, qy, arena_colors::SelectedRing);
+            px = qx;
+            py = qy;
+        }
+    }
+}
+
+std::vector<BotPlace> BotPlaces(const World& world) {
+    std::vector<BotPlace> places;
+    places.reserve(world.Bots.size());
+    for (const auto& bot : world.Bots)
+        places.push_back({bot->Id, bot->Position.X, bot->Position.Y});
+    return places;
+}
+
+int BotNear(std::span<const BotPlace> places, double x, double y, double reach) {
+    int found = -1;
+    double best = reach * reach;
+    for (const BotPlace& place : places) {
+        const double dx = place.X - x;
+        const double dy = place.Y - y;
+        const double d = dx * dx + dy * dy;
+        // Strictly nearer: ties go to the earlier bot.
+        if (d < best || (found < 0 && d == best)) {
+            best = d;
+            found = place.Id;
+        }
+    }
+    return found;
 }
 
 } // namespace fraymind

@@ -133,8 +133,8 @@ void Bot::Think() {
 
 void Bot::ApplyOutputs(const double outputs[2]) {
     const BotSettings& rules = Owner.Settings().Bot;
-    Turn = static_cast<float>((outputs[0] - 0.5) * rules.TurnGain);
-    Speed = static_cast<float>((outputs[1] - rules.SpeedOffset) * rules.SpeedGain);
+    Turn = TurnFromOutput(outputs[0], rules);
+    Speed = SpeedFromOutput(outputs[1], rules);
     TurnBy(Turn);
     Position = Add(Position, Scale(Heading, Speed));
     // In this order, so that in an arena narrower than twice the margin the far wall wins.

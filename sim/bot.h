@@ -3,12 +3,25 @@
 
 #include "numerics/neural_network.h"
 #include "numerics/vector.h"
+#include "sim/settings.h"
 
 #include <vector>
 
 namespace fraymind {
 
 class World;
+
+/// The turn that a network's first output (0..1) asks for, as a bot holds it: positive turns
+/// the heading to the bot's left, negative to its right, 0 keeps it straight on.
+inline float TurnFromOutput(double output, const BotSettings& rules) {
+    return static_cast<float>((output - 0.5) * rules.TurnGain);
+}
+
+/// The speed that a network's second output (0..1) asks for, in pixels per step along the
+/// heading; negative moves the bot backwards.
+inline float SpeedFromOutput(double output, const BotSettings& rules) {
+    return static_cast<float>((output - rules.SpeedOffset) * rules.SpeedGain);
+}
 
 class Bot {
   public:

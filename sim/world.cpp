@@ -24,12 +24,16 @@ World::~World() {
     Bots.clear();
 }
 
+float ArenaDiagonal(int width, int height) {
+    const long long w = width;
+    const long long h = height;
+    return static_cast<float>(std::sqrt(static_cast<double>(w * w + h * h)));
+}
+
 void World::SetArenaSize(int width, int height) {
     Width = width;
     Height = height;
-    const long long w = width;
-    const long long h = height;
-    Diagonal = static_cast<float>(std::sqrt(static_cast<double>(w * w + h * h)));
+    Diagonal = fraymind::ArenaDiagonal(width, height);
 }
 
 Bot& World::AddBot() {

@@ -24,6 +24,9 @@ struct Bullet {
     std::uint32_t Age = 0; ///< moves made so far
 };
 
+/// The length of the diagonal of a width x height arena, as the bots' distance input scales it.
+float ArenaDiagonal(int width, int height);
+
 class World {
   public:
     /// An empty world with the given rules, drawing every random number from rng. TopIds

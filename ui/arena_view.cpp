@@ -1,8 +1,8 @@
 #include "ui/arena_view.h"
 
 #include "common/bitmap_image.h"
-#include "render/arena_drawing.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -16,12 +16,24 @@ ArenaView::ArenaView(QWidget* parent) : QWidget(parent) {
 }
 
 void ArenaView::ShowWorld(const World& world) {
-    DrawArena(world, Picture, Hovered);
+    DrawArena(world, Picture, Hovered, Selected);
+    Places = BotPlaces(world);
     repaint();
 }
 
 void ArenaView::SetHoveredBot(int id) {
     Hovered = id;
+}
+
+void ArenaView::SetSelectedBot(int id) {
+    Selected = id;
+}
+
+void ArenaView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // One view pixel is one arena pixel, from the top-left corner; the bots may have moved
+    // on since the picture was drawn, so the click goes by the picture.
+    emit BotClicked(BotNear(Places, event->position().x(), event->position().y()));
 }
 
 void ArenaView::paintEvent(QPaintEvent*) {

@@ -1,11 +1,15 @@
 // The arena view: the arena drawn into a 32-bit bitmap, shown at scale 1 at the view's
-// top-left corner. The bitmap follows the view's size.
+// top-left corner. The bitmap follows the view's size. A click picks the bot nearest to it in
+// the picture shown, where the bots were when it was drawn.
 #pragma once
 
 #include "common/qt_text_renderer.h"
+#include "render/arena_drawing.h"
 #include "render/bitmap.h"
 
 #include <QWidget>
+
+#include <vector>
 
 namespace fraymind {
 
@@ -20,26 +24,37 @@ class ArenaView final : public QWidget {
     const Bitmap32& Bitmap() const { return Picture; }
     /// Id of the bot drawn enlarged in red, -1 for none.
     int HoveredBot() const { return Hovered; }
+    /// Id of the bot drawn with a ring, -1 for none.
+    int SelectedBot() const { return Selected; }
 
   public slots:
     /// Draws world into the bitmap and shows it at once.
     void ShowWorld(const World& world);
     /// Marks a bot from the next picture on; -1 for none.
     void SetHoveredBot(int id);
+    /// Rings a bot from the next picture on; -1 for none.
+    void SetSelectedBot(int id);
 
   signals:
     /// The view (and with it the bitmap) has a new size; the picture is blank until the next
     /// ShowWorld. Sent after every change of size.
     void Resized(int width, int height);
+    /// The left button went down on the bot with id in the picture shown, or far from every
+    /// bot (-1).
+    void BotClicked(int id);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     Bitmap32 Picture;
     QtTextRenderer Text;
     int Hovered = -1;
+    int Selected = -1;
+    /// Where the bots of the picture shown were drawn.
+    std::vector<BotPlace> Places;
 };
 
 } // namespace fraymind

@@ -33,6 +33,9 @@ HighscoreWindow::HighscoreWindow(QWidget& mainWindow, const RunController& contr
     };
     Table->OnMouseMove = [this](int x, int y) { PointerMoved(x, y); };
     Table->OnMouseLeave = [this] { SetHovered(-1); };
+    Table->OnMouseDown = [this](int x, int y) {
+        if (const int id = BotAt(x, y); id >= 0) emit BotClicked(id);
+    };
 
     // Beside the main window, touching its right edge.
     const QRect main = mainWindow.frameGeometry();
@@ -82,10 +85,14 @@ void HighscoreWindow::DrawCell(GridCanvas& canvas, int col, int row, const QRect
 }
 
 void HighscoreWindow::PointerMoved(int x, int y) {
+    SetHovered(BotAt(x, y));
+}
+
+int HighscoreWindow::BotAt(int x, int y) const {
     const int row = Table->MouseCoord(x, y).Row;
     const auto& bots = Controller.GetRun().GetWorld().Bots;
     const int count = static_cast<int>(bots.size());
-    SetHovered(row < 0 || row > count - 1 ? -1 : bots[row]->Id);
+    return row < 0 || row > count - 1 ? -1 : bots[row]->Id;
 }
 
 void HighscoreWindow::SetHovered(int id) {

@@ -1,6 +1,6 @@
 // The highscore window: every bot in ranking order with its rank, id and score; the best
 // ranked in bold and the survivors of the last generation change on red. Pointing at a row
-// marks that bot in the arena.
+// marks that bot in the arena; clicking it selects the bot.
 #pragma once
 
 #include "ui/string_grid.h"
@@ -27,6 +27,8 @@ class HighscoreWindow final : public QWidget {
   signals:
     /// The pointer has moved to the row of another bot (its id) or off the rows (-1).
     void HoveredBotChanged(int id);
+    /// The row of a bot (its id) was clicked.
+    void BotClicked(int id);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -38,6 +40,8 @@ class HighscoreWindow final : public QWidget {
     /// Paints row's bot into cell (col, row) over the grid's default painting.
     void DrawCell(GridCanvas& canvas, int col, int row, const QRect& cell) const;
     void PointerMoved(int x, int y);
+    /// The id of the bot in the row under the grid point (x, y), -1 for none.
+    int BotAt(int x, int y) const;
     void SetHovered(int id);
 
     const RunController& Controller;

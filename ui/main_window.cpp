@@ -5,6 +5,7 @@
 #include "ui/fonts.h"
 #include "ui/genome_window.h"
 #include "ui/highscore_window.h"
+#include "ui/inspector_window.h"
 #include "ui/progress_window.h"
 #include "ui/run_controller.h"
 
@@ -55,6 +56,7 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     Genome = new GenomeWindow(*this, controller);
     Highscore = new HighscoreWindow(*this, controller);
     Progress = new ProgressWindow(*this, controller);
+    Inspector = new InspectorWindow(*this, controller);
 
     connect(SpeedSlider, &QSlider::valueChanged, &Controller, &RunController::SetSpeed);
     connect(View, &ArenaView::Resized, &Controller, &RunController::SetArenaSize);
@@ -64,6 +66,11 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     connect(&Controller, &RunController::RunStarted, this,
             [this] { StartAction->setEnabled(false); });
     connect(Highscore, &HighscoreWindow::HoveredBotChanged, View, &ArenaView::SetHoveredBot);
+    connect(View, &ArenaView::BotClicked, &Controller, &RunController::SelectBot);
+    connect(Highscore, &HighscoreWindow::BotClicked, &Controller, &RunController::SelectBot);
+    connect(&Controller, &RunController::SelectedBotChanged, this, &MainWindow::ShowSelection);
+    connect(&Controller, &RunController::SelectedBotGone, this,
+            [this] { View->SetSelectedBot(-1); });
     Controller.SetSpeed(SpeedSlider->value());
     Controller.SetArenaSize(View->width(), View->height());
 }
@@ -142,10 +149,13 @@ void MainWindow::BuildComponents() {
                                             [this, bringUp] { bringUp(Genome); });
     ShowProgressAction = ViewMenu->addAction(QStringLiteral("show progress"), this,
                                              [this, bringUp] { bringUp(Progress); });
+    ShowInspectorAction = ViewMenu->addAction(QStringLiteral("show inspector"), this,
+                                              [this, bringUp] { bringUp(Inspector); });
 
     ShowScoresAction->setObjectName(QStringLiteral("showscores1"));
     ShowGenomesAction->setObjectName(QStringLiteral("showGNomes1"));
     ShowProgressAction->setObjectName(QStringLiteral("showprogress1"));
+    ShowInspectorAction->setObjectName(QStringLiteral("showinspector1"));
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -214,6 +224,14 @@ void MainWindow::OpenPopulation(const std::filesystem::path& path) {
     const Result<void> loaded = Controller.LoadPopulation(path);
     if (!loaded)
         ShowMessage(QStringLiteral("LoadFromFile"), QString::fromStdString(loaded.Error()));
+}
+
+void MainWindow::ShowSelection(int id) {
+    View->SetSelectedBot(id);
+    if (Controller.GetRun().Started()) View->ShowWorld(Controller.GetRun().GetWorld());
+    if (id < 0) return;
+    Inspector->show();
+    Inspector->raise();
 }
 
 } // namespace fraymind

@@ -19,6 +19,7 @@ class ArenaView;
 class BevelPanel;
 class GenomeWindow;
 class HighscoreWindow;
+class InspectorWindow;
 class ProgressWindow;
 class RunController;
 
@@ -62,12 +63,14 @@ class MainWindow final : public QMainWindow {
     QAction* ShowScoresAction = nullptr;
     QAction* ShowGenomesAction = nullptr;
     QAction* ShowProgressAction = nullptr;
+    QAction* ShowInspectorAction = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
     // The side windows: tool windows of this one.
     GenomeWindow* Genome = nullptr;
     HighscoreWindow* Highscore = nullptr;
     ProgressWindow* Progress = nullptr;
+    InspectorWindow* Inspector = nullptr;
 
   private:
     void BuildComponents();
@@ -77,6 +80,8 @@ class MainWindow final : public QMainWindow {
     void StartRun();
     void SavePopulation();
     void LoadPopulation();
+    /// Rings the selected bot in the arena at once and brings up the inspector.
+    void ShowSelection(int id);
 
     RunController& Controller;
 };

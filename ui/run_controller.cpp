@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace fraymind {
 
 namespace {
@@ -14,8 +16,16 @@ constexpr int TickMilliseconds = 1;
 class RunController::Relay final : public RunListener {
   public:
     explicit Relay(RunController& owner) : Owner(owner) {}
-    void GenerationStarted(const Run&) override { emit Owner.GenerationStarted(); }
+    void GenerationStarted(const Run&) override {
+        // A generation that begins without one ending has a population of its own: "start"
+        // or a load replaced every bot, even those that happen to have the same ids.
+        const bool replaced = !Owner.ChangingGeneration;
+        Owner.ChangingGeneration = false;
+        Owner.FollowSelection(replaced);
+        emit Owner.GenerationStarted();
+    }
     void GenerationFinished(const Run&, const GenerationRecord&) override {
+        Owner.ChangingGeneration = true;
         emit Owner.GenerationFinished();
     }
     void RankingChanged(const Run&) override { emit Owner.RankingChanged(); }
@@ -64,6 +74,24 @@ Result<void> RunController::SavePopulation(const std::filesystem::path& path) co
 
 void RunController::SetSpeed(int speed) {
     SpeedSetting = speed;
+}
+
+void RunController::SelectBot(int id) {
+    if (id < 0) id = -1;
+    if (id == Selected) return;
+    Selected = id;
+    emit SelectedBotChanged(id);
+}
+
+void RunController::FollowSelection(bool populationReplaced) {
+    if (Selected < 0) return;
+    const auto& bots = Current->GetWorld().Bots;
+    const bool present = std::any_of(bots.begin(), bots.end(),
+                                     [this](const auto& bot) { return bot->Id == Selected; });
+    if (present && !populationReplaced) return;
+    const int gone = Selected;
+    Selected = -1;
+    emit SelectedBotGone(gone, populationReplaced);
 }
 
 void RunController::SetArenaSize(int width, int height) {

@@ -27,6 +27,9 @@ class RunController final : public QObject {
     QTimer& Timer() { return *FrameTimer; }
     /// The speed slider's position, 0..20: each tick runs speed * speed steps (one at 0).
     int Speed() const { return SpeedSetting; }
+    /// Id of the bot the user has selected, -1 for none. A survivor stays selected into the
+    /// next generation; a bot that leaves the run takes the selection with it.
+    int SelectedBot() const { return Selected; }
 
     /// "start": a new population, and the timer on.
     void Start();
@@ -40,6 +43,8 @@ class RunController final : public QObject {
 
   public slots:
     void SetSpeed(int speed);
+    /// Selects the bot with id, -1 for none, and tells SelectedBotChanged if that changes.
+    void SelectBot(int id);
     /// The arena follows the view's size; a resize in the middle of a generation only moves
     /// the walls.
     void SetArenaSize(int width, int height);
@@ -57,6 +62,12 @@ class RunController final : public QObject {
     void RankingChanged();
     /// A frame's steps have run: time to draw the arena.
     void FrameDone();
+    /// The user has selected another bot (its id) or none (-1).
+    void SelectedBotChanged(int id);
+    /// The selected bot (id) has left the run: discarded at a generation change, or replaced
+    /// with the whole population by "start" or a load (populationReplaced). Nothing is
+    /// selected now. Comes before the GenerationStarted of the generation without it.
+    void SelectedBotGone(int id, bool populationReplaced);
 
   private:
     /// Passes the run's events on as the controller's signals.
@@ -64,8 +75,15 @@ class RunController final : public QObject {
 
     std::unique_ptr<Run> Current;
     std::unique_ptr<Relay> Events;
+    /// Lets the selection go when its bot is no longer in the run: after a generation change
+    /// that discarded it, or after the population was replaced.
+    void FollowSelection(bool populationReplaced);
+
     QTimer* FrameTimer;
     int SpeedSetting = 0;
+    int Selected = -1;
+    /// Between a generation's end and the start of the next: the survivors carry over.
+    bool ChangingGeneration = false;
 };
 
 } // namespace fraymind

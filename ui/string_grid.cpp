@@ -344,6 +344,7 @@ void StringGrid::resizeEvent(QResizeEvent*) {
 void StringGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint() - ClientOrigin();
+    if (OnMouseDown) OnMouseDown(p.x(), p.y());
     const GridCoord cell = MouseCoord(p.x(), p.y());
     if (cell.Col < FixedColCount || cell.Row < FixedRowCount) return;
     MoveCurrent(cell.Col, cell.Row, RangeSelectOn && (event->modifiers() & Qt::ShiftModifier));

@@ -69,6 +69,9 @@ class StringGrid : public QWidget {
     std::function<void(int x, int y)> OnMouseMove;
     /// The pointer has left the grid.
     std::function<void()> OnMouseLeave;
+    /// The left button went down over the grid, fixed cells included; (x, y) in grid client
+    /// coordinates.
+    std::function<void(int x, int y)> OnMouseDown;
 
     int ColCount() const { return Cols; }
     /// Never below 1. FixedCols drops below the new count if needed.

@@ -305,6 +305,35 @@ TEST(NeuralNetworkTest, WidestNetworkAgreesWithAHandComputation) {
     EXPECT_EQ(out[1], out[0]);
 }
 
+// Looking inside a network must show the network the simulation runs: the last layer of the
+// activations is Evaluate's output to the bit, and the layers before it are the neurons in
+// flat order.
+TEST(NeuralNetworkTest, ActivationsEndInEvaluatesOutputsAndFollowTheFlatOrder) {
+    for (const NetworkSettings& settings : {NetworkSettings{}, Shape(0, 8), Shape(3, 5)}) {
+        SCOPED_TRACE(testing::Message() << settings.HiddenLayers << " hidden layers");
+        ScriptedRandom rng(99);
+        NeuralNetwork net(settings, rng);
+        std::vector<double> weights(net.Weights().begin(), net.Weights().end());
+        for (double& w : weights)
+            w *= 9; // weights of an evolved bot are far larger than the first draws
+        const NeuralNetwork copy(settings, weights);
+        ASSERT_EQ(copy.NeuronCount(), settings.HiddenLayers * settings.NeuronsPerHidden + 2);
+        for (const double b : {-1.0, -0.3, 0.7}) {
+            const double inputs[2] = {b, 0.25};
+            double out[2];
+            copy.Evaluate(inputs, out);
+            const std::vector<double> all = copy.Activations(inputs);
+            ASSERT_EQ(all.size(), static_cast<std::size_t>(copy.NeuronCount()));
+            EXPECT_EQ(all[all.size() - 2], out[0]);
+            EXPECT_EQ(all[all.size() - 1], out[1]);
+            // The first neuron reads the inputs through weights 0 and 1, with weight 2 as bias.
+            const double p = settings.ActivationResponse;
+            EXPECT_DOUBLE_EQ(
+                all[0], NeuralNetwork::Squash(weights[0] * b + weights[1] * 0.25 - weights[2], p));
+        }
+    }
+}
+
 TEST(NeuralNetworkTest, Squash) {
     EXPECT_NEAR(NeuralNetwork::Squash(0.8, 0.8), 0.731059, 1e-6);
     EXPECT_NEAR(NeuralNetwork::Squash(-0.8, 0.8), 0.268941, 1e-6);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,63 @@ TEST_F(ArenaDrawing, ArenaIsWhiteWithBotsInListOrderAndBulletsOnTop) {
     EXPECT_EQ(bitmap.Pixel(47, 52), c::HoverBody); // the later bot covers the earlier one
     EXPECT_EQ(bitmap.Pixel(47, 47), c::Bullet);    // the bullet covers both
     EXPECT_EQ(bitmap.Pixel(5, 5), c::Background);
+}
+
+// The ring goes on top of everything around the selected bot and changes nothing else; a
+// selection that names no bot leaves the picture as it is without one.
+TEST_F(ArenaDrawing, SelectionRingsOneBotAndLeavesTheRestOfThePicture) {
+    Bot& a = AddBot(3, Vec2{40, 40});
+    a.Heading = Vec2{1, 0};
+    a.Target = &AddBot(4, Vec2{80, 60});
+    Bullet bullet;
+    bullet.Position = Vec2{58, 42};
+    bullet.Direction = Vec2{-1, 0};
+    world.Bullets.push_back(bullet);
+    DrawArena(world, bitmap, -1);
+    const Bitmap32 plain = bitmap;
+    DrawArena(world, bitmap, -1, 77);
+    EXPECT_EQ(std::vector<std::uint32_t>(bitmap.Bits(), bitmap.Bits() + 120 * 100),
+              std::vector<std::uint32_t>(plain.Bits(), plain.Bits() + 120 * 100));
+
+    DrawArena(world, bitmap, -1, 3);
+    int ring = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 120; ++x) {
+            if (bitmap.Pixel(x, y) == plain.Pixel(x, y)) continue;
+            ASSERT_EQ(bitmap.Pixel(x, y), c::SelectedRing) << x << "," << y;
+            const double r = std::hypot(x - 40, y - 40);
+            EXPECT_GE(r, SelectedRingRadius - 1.5) << x << "," << y;
+            EXPECT_LE(r, SelectedRingRadius + 2.5) << x << "," << y;
+            ++ring;
+        }
+    // Two rings of about 2 pi r pixels each, the bullet crossing one of them included.
+    EXPECT_GT(ring, 4 * SelectedRingRadius * 2);
+    EXPECT_EQ(bitmap.Pixel(40 + SelectedRingRadius, 40), c::SelectedRing);
+    EXPECT_EQ(bitmap.Pixel(40, 40 - SelectedRingRadius - 1), c::SelectedRing);
+}
+
+TEST_F(ArenaDrawing, AClickPicksTheNearestBotWithinReach) {
+    EXPECT_EQ(BotNear(BotPlaces(world), 50, 50), -1); // no bots at all
+    AddBot(1, Vec2{50, 50});
+    AddBot(2, Vec2{58, 50});
+    AddBot(3, Vec2{54, 50}); // halfway between 1 and 2, but a later bot
+    struct Case {
+        double x, y;
+        int picked;
+    };
+    const std::vector<Case> cases = {
+        {50, 50, 1},             // on a bot
+        {51.9, 50, 1},           // nearer to 1 than to 3
+        {52, 50, 1},             // as near to 1 as to 3: the earlier bot
+        {57, 53, 2},             //
+        {54, 50 + PickReach, 3}, // at the edge of the reach
+        {54, 50 + PickReach + 0.01, -1},
+        {50 - PickReach - 0.5, 50, -1},
+        {100, 90, -1},
+    };
+    const std::vector<BotPlace> places = BotPlaces(world);
+    for (const Case& k : cases)
+        EXPECT_EQ(BotNear(places, k.x, k.y), k.picked) << k.x << "," << k.y;
 }
 
 TEST_F(ArenaDrawing, ElementsAtTheEdgesAreClippedWithoutWrapping) {

@@ -120,7 +120,8 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithoutShortcuts) {
     std::vector<std::string> view;
     for (const QAction* a : window.ViewMenu->actions())
         view.push_back(a->text().toStdString());
-    EXPECT_EQ(view, (std::vector<std::string>{"show scores", "show GNomes", "show progress"}));
+    EXPECT_EQ(view, (std::vector<std::string>{"show scores", "show GNomes", "show progress",
+                                              "show inspector"}));
     for (const QMenu* menu : {window.FileMenu, window.ViewMenu})
         for (const QAction* a : menu->actions()) {
             EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();

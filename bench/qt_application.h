@@ -1,0 +1,39 @@
+// The one Qt application of the benchmark program, which every benchmark that draws with Qt
+// shares: a QApplication where the windows are built, a QGuiApplication where only the
+// drawing is. On the offscreen platform, so that no display is needed.
+#pragma once
+
+#ifdef FRAYMIND_BENCH_UI
+#include <QApplication>
+#else
+#include <QGuiApplication>
+#endif
+
+#include <cstdio>
+
+namespace fraymind_bench {
+
+/// Passes on only Qt's errors: the offscreen platform's notes about what it cannot do (raise
+/// a window, for instance) would only clutter the figures.
+inline void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "fraymind-bench: Qt: %s\n", qPrintable(message));
+}
+
+/// Starts the application unless it runs already; it lives until the process ends.
+inline void EnsureQtApplication() {
+    static int argc = 3;
+    static char arg0[] = "fraymind-bench";
+    static char arg1[] = "-platform";
+    static char arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    if (QCoreApplication::instance() != nullptr) return;
+    qInstallMessageHandler(&QuietQtNotes);
+#ifdef FRAYMIND_BENCH_UI
+    new QApplication(argc, argv);
+#else
+    new QGuiApplication(argc, argv);
+#endif
+}
+
+} // namespace fraymind_bench

@@ -1,0 +1,127 @@
+#include "cli/maps.h"
+
+#include "cli/numbers.h"
+#include "formats/file_io.h"
+#include "run/run.h"
+#include "run/settings.h"
+#include "sim/world.h"
+#ifdef FRAYMIND_PNG
+#include "cli/png.h"
+#endif
+
+#include <cassert>
+
+namespace fraymind {
+
+namespace {
+
+/// "--map-bot: no bot 12 in WHERE; its bots are 3, 5, 9": at most the first 20 ids, in
+/// ranking order.
+template <typename Ids> Failure NoSuchBot(int id, const std::string& where, const Ids& ids) {
+    std::string message =
+        "--map-bot: no bot " + std::to_string(id) + " in " + where + "; its bots are ";
+    std::size_t shown = 0;
+    for (const int other : ids) {
+        if (shown == 20) {
+            message += ", ...";
+            break;
+        }
+        message += (shown == 0 ? "" : ", ") + std::to_string(other);
+        ++shown;
+    }
+    return Fail(message);
+}
+
+} // namespace
+
+Result<MappedBot> ChooseMappedBot(const Run& run, const RunOptions& options) {
+    const World& world = run.GetWorld();
+    assert(!world.Bots.empty());
+    std::size_t index = 0;
+    if (options.MapBotId) {
+        while (index < world.Bots.size() && world.Bots[index]->Id != *options.MapBotId)
+            ++index;
+        if (index == world.Bots.size()) {
+            std::vector<int> ids;
+            for (const auto& bot : world.Bots)
+                ids.push_back(bot->Id);
+            return NoSuchBot(*options.MapBotId, "the population as the run stops", ids);
+        }
+    }
+    const Bot& bot = *world.Bots[index];
+    return MappedBot{bot.Id, static_cast<int>(index) + 1, static_cast<int>(world.Bots.size()),
+                     run.Generation() + 1, bot.Brain};
+}
+
+Result<MappedBot> ChooseMappedBot(const Population& population, const RunSettings& settings,
+                                  const RunOptions& options) {
+    assert(!population.Bots.empty());
+    std::size_t index = 0;
+    if (options.MapBotId) {
+        while (index < population.Bots.size() && population.Bots[index].Id != *options.MapBotId)
+            ++index;
+        if (index == population.Bots.size()) {
+            std::vector<int> ids;
+            for (const BotGenome& genome : population.Bots)
+                ids.push_back(genome.Id);
+            return NoSuchBot(*options.MapBotId, "'" + options.LoadPath + "'", ids);
+        }
+    }
+    const BotGenome& genome = population.Bots[index];
+    return MappedBot{genome.Id, static_cast<int>(index) + 1,
+                     static_cast<int>(population.Bots.size()), population.Generation + 1,
+                     NeuralNetwork(settings.World.Network, genome.Weights)};
+}
+
+std::string ResponseMapCsv(const ResponseMap& map) {
+    std::string text = "bearing_input,distance_input,turn,speed\n";
+    text.reserve(text.size() + static_cast<std::size_t>(map.Columns) * map.Rows * 48);
+    for (int r = 0; r < map.Rows; ++r)
+        for (int c = 0; c < map.Columns; ++c) {
+            AppendDouble(text, map.BearingInputs[c]);
+            text += ',';
+            AppendDouble(text, map.DistanceInputs[r]);
+            text += ',';
+            AppendSingle(text, map.TurnAt(c, r));
+            text += ',';
+            AppendSingle(text, map.SpeedAt(c, r));
+            text += '\n';
+        }
+    return text;
+}
+
+std::string MapHeading(const MappedBot& bot, int arenaWidth, int arenaHeight) {
+    return "Bot " + std::to_string(bot.Id) + ": rank " + std::to_string(bot.Rank) + " of " +
+           std::to_string(bot.PopulationSize) + " in generation " + std::to_string(bot.Generation) +
+           ", arena " + std::to_string(arenaWidth) + " x " + std::to_string(arenaHeight);
+}
+
+Result<void> WriteResponseMaps(const MappedBot& bot, const BotSettings& rules, int arenaWidth,
+                               int arenaHeight, const RunOptions& options) {
+    const ResponseMap map =
+        ComputeResponseMap(bot.Network, rules, options.MapSize, options.MapSize);
+    if (!options.MapCsvPath.empty())
+        if (Result<void> written = WriteFileAtomically(options.MapCsvPath, ResponseMapCsv(map));
+            !written)
+            return Fail("--map-csv: " + written.Error());
+#ifdef FRAYMIND_PNG
+    if (!options.MapPngPath.empty())
+        if (Result<void> drawn =
+                WriteMapsPng(map, rules, ArenaDiagonal(arenaWidth, arenaHeight),
+                             MapHeading(bot, arenaWidth, arenaHeight), options.MapPngPath);
+            !drawn)
+            return Fail("--map-png: " + drawn.Error());
+#endif
+    return Success();
+}
+
+Result<void> WriteResponseMapsOfRun(const Run& run, const RunOptions& options) {
+    if (!options.WritesMaps()) return Success();
+    const Result<MappedBot> chosen = ChooseMappedBot(run, options);
+    if (!chosen) return Fail(chosen.Error());
+    const World& world = run.GetWorld();
+    return WriteResponseMaps(*chosen, run.Settings().World.Bot, world.ArenaWidth(),
+                             world.ArenaHeight(), options);
+}
+
+} // namespace fraymind

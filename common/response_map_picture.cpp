@@ -1,0 +1,313 @@
+#include "common/response_map_picture.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace fraymind {
+
+namespace {
+
+struct Rgb {
+    int R, G, B;
+};
+
+// Turn, from the largest turn to the right through straight on (white) to the largest turn
+// to the left: red and blue keep the two sides apart for readers who cannot tell red from
+// green.
+constexpr std::array<Rgb, 7> TurnScale = {{{178, 24, 43},
+                                           {239, 138, 98},
+                                           {253, 219, 199},
+                                           {247, 247, 247},
+                                           {209, 229, 240},
+                                           {103, 169, 207},
+                                           {33, 102, 172}}};
+// Speed, from the slowest to the fastest: a scale whose lightness rises evenly, so that
+// faster always reads as lighter, also in grey.
+constexpr std::array<Rgb, 9> SpeedScale = {{{68, 1, 84},
+                                            {71, 45, 123},
+                                            {59, 82, 139},
+                                            {44, 114, 142},
+                                            {33, 145, 140},
+                                            {40, 174, 128},
+                                            {94, 201, 98},
+                                            {173, 220, 48},
+                                            {253, 231, 37}}};
+
+const QColor Ink(32, 32, 32);
+const QColor FrameInk(96, 96, 96);
+const QColor GridInk(255, 255, 255, 110);
+constexpr int TickLength = 4;
+constexpr int BarWidth = 14;
+constexpr int BarGap = 14;
+
+/// The colour at t (0..1) along a scale of evenly spaced colours.
+template <std::size_t N> QRgb Along(const std::array<Rgb, N>& scale, double t) {
+    t = std::clamp(std::isnan(t) ? 0.5 : t, 0.0, 1.0) * static_cast<double>(N - 1);
+    const std::size_t i = std::min(static_cast<std::size_t>(t), N - 2);
+    const double f = t - static_cast<double>(i);
+    const auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
+    const Rgb& a = scale[i];
+    const Rgb& b = scale[i + 1];
+    return qRgb(mix(a.R, b.R), mix(a.G, b.G), mix(a.B, b.B));
+}
+
+ValueRange RangeOf(MapQuantity quantity, const BotSettings& rules) {
+    return quantity == MapQuantity::Turn ? TurnRange(rules) : SpeedRange(rules);
+}
+
+/// A step of 1, 2, 2.5 or 5 times a power of ten that cuts span into at most maxTicks parts.
+double NiceStep(double span, int maxTicks) {
+    if (!(span > 0)) return 1;
+    const double rough = span / maxTicks;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * power >= rough) return m * power;
+    return 10 * power;
+}
+
+/// A tick's value as text: no more digits than the step needs, a true minus sign.
+QString TickText(double value, double step) {
+    int decimals = 0;
+    while (decimals < 4 && std::abs(step * std::pow(10.0, decimals) -
+                                    std::round(step * std::pow(10.0, decimals))) > 1e-9)
+        ++decimals;
+    if (std::abs(value) < step * 1e-6) return QStringLiteral("0");
+    QString text = QString::number(std::abs(value), 'f', decimals);
+    return value < 0 ? QStringLiteral("\u2212") + text : text;
+}
+
+/// The values of the ticks of step from low to high, both included where they fall on one.
+std::vector<double> Ticks(double low, double high, double step) {
+    std::vector<double> ticks;
+    for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k += 1)
+        ticks.push_back(k * step);
+    return ticks;
+}
+
+/// The names of the two ends of the colour bar: what the largest and the smallest value mean.
+std::pair<QString, QString> BarEnds(MapQuantity quantity, const BotSettings& rules) {
+    if (quantity == MapQuantity::Turn) return {QStringLiteral("left"), QStringLiteral("right")};
+    return {QStringLiteral("forwards"),
+            SpeedRange(rules).Low < 0 ? QStringLiteral("backwards") : QString()};
+}
+
+} // namespace
+
+QRgb MapColor(MapQuantity quantity, double value, const BotSettings& rules) {
+    const ValueRange range = RangeOf(quantity, rules);
+    if (quantity == MapQuantity::Turn) {
+        // Around straight on: white is no turn, whatever the range.
+        const double reach = std::max(std::abs(range.Low), std::abs(range.High));
+        return Along(TurnScale, reach > 0 ? (value / reach + 1) / 2 : 0.5);
+    }
+    const double span = range.High - range.Low;
+    return Along(SpeedScale, span > 0 ? (value - range.Low) / span : 0.5);
+}
+
+QImage ResponseMapImage(const ResponseMap& map, MapQuantity quantity, const BotSettings& rules) {
+    QImage image(map.Columns, map.Rows, QImage::Format_RGB32);
+    const std::vector<float>& values = quantity == MapQuantity::Turn ? map.Turn : map.Speed;
+    for (int r = 0; r < map.Rows; ++r) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(map.Rows - 1 - r));
+        for (int c = 0; c < map.Columns; ++c)
+            line[c] = MapColor(quantity, values[map.Index(c, r)], rules);
+    }
+    return image;
+}
+
+QPointF MapChartLayout::PointAt(double side, double distanceInput) const {
+    const QRectF plot(Plot);
+    return {plot.left() + (side + 1) / 2 * plot.width(),
+            plot.bottom() - (distanceInput + 1) / 2 * plot.height()};
+}
+
+bool MapChartLayout::PlaceAt(QPointF point, double& side, double& distanceInput) const {
+    const QRectF plot(Plot);
+    if (!plot.contains(point) || plot.width() <= 0 || plot.height() <= 0) return false;
+    side = (point.x() - plot.left()) / plot.width() * 2 - 1;
+    distanceInput = (plot.bottom() - point.y()) / plot.height() * 2 - 1;
+    return true;
+}
+
+MapChartLayout LayOutMapChart(const QRect& area, const QFont& font) {
+    const QFontMetrics fm(font);
+    const int line = fm.height();
+    MapChartLayout layout;
+    layout.Area = area;
+    layout.Title = QRect(area.left(), area.top(), area.width(), line + 8);
+    const int left = line + 6 + fm.horizontalAdvance(QStringLiteral("0000")) + 4 + TickLength;
+    const int labels = std::max({fm.horizontalAdvance(QStringLiteral("\u22120.25")),
+                                 fm.horizontalAdvance(QStringLiteral("1.75"))});
+    const int ends = std::max(fm.horizontalAdvance(QStringLiteral("backwards")),
+                              fm.horizontalAdvance(QStringLiteral("forwards")));
+    const int right = BarGap + std::max(BarWidth + TickLength + 3 + labels, ends) + 2;
+    const int bottom = TickLength + 2 + line + 2 + line + 4;
+    layout.Plot = QRect(area.left() + left, layout.Title.bottom() + 1,
+                        std::max(1, area.width() - left - right),
+                        std::max(1, area.bottom() - layout.Title.bottom() - bottom));
+    layout.Bar = QRect(layout.Plot.right() + 1 + BarGap, layout.Plot.top() + line + 4, BarWidth,
+                       std::max(1, layout.Plot.height() - 2 * (line + 4)));
+    return layout;
+}
+
+QString MapTitle(MapQuantity quantity) {
+    return quantity == MapQuantity::Turn ? QStringLiteral("Turn per step")
+                                         : QStringLiteral("Speed in pixels per step");
+}
+
+void PaintMapChart(QPainter& painter, const MapChartLayout& layout, const QImage& image,
+                   MapQuantity quantity, const BotSettings& rules, double arenaDiagonal,
+                   const QFont& font) {
+    painter.save();
+    const QFontMetrics fm(font);
+    const int line = fm.height();
+    const QRect& plot = layout.Plot;
+
+    QFont bold = font;
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Ink);
+    painter.drawText(QRect(plot.left(), layout.Title.top(), layout.Area.right() - plot.left(),
+                           layout.Title.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, MapTitle(quantity));
+    painter.setFont(font);
+
+    // A coarse grid shows its cells; a fine one is smoothed, as the network itself is.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, image.width() * 3 >= plot.width());
+    painter.drawImage(QRectF(plot), image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+
+    // The range within which a bot can fire: where keeping its distance pays.
+    const double firing = DistanceInputAt(rules.FiringRange, arenaDiagonal);
+    if (firing > -1 && firing < 1) {
+        const double y = layout.PointAt(0, firing).y();
+        QPen dashed(GridInk, 1, Qt::DashLine);
+        painter.setPen(dashed);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right() + 1, y));
+        painter.setPen(QColor(255, 255, 255, 200));
+        painter.drawText(QRectF(plot.left() + 4, y - line - 1, plot.width() - 8, line),
+                         Qt::AlignRight | Qt::AlignBottom, QStringLiteral("firing range"));
+    }
+    painter.setPen(FrameInk);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+
+    // The bearing axis: where the target is, as the bot sees it.
+    struct Mark {
+        double Degrees;
+        const char* Name;
+    };
+    const Mark marks[] = {{-180, "behind"}, {-135, nullptr}, {-90, "left"},
+                          {-45, nullptr},   {0, "ahead"},    {45, nullptr},
+                          {90, "right"},    {135, nullptr},  {180, "behind"}};
+    for (const Mark& mark : marks) {
+        const double x = layout.PointAt(SideAtAngle(mark.Degrees), -1).x();
+        const int length = mark.Name != nullptr ? TickLength + 1 : TickLength - 1;
+        painter.setPen(FrameInk);
+        painter.drawLine(QPointF(x, plot.bottom() + 1), QPointF(x, plot.bottom() + length));
+        if (mark.Name == nullptr) continue;
+        painter.setPen(Ink);
+        const QString name = QString::fromLatin1(mark.Name);
+        const int w = fm.horizontalAdvance(name);
+        painter.drawText(QRectF(x - w / 2.0 - 2, plot.bottom() + TickLength + 3, w + 4, line),
+                         Qt::AlignCenter, name);
+    }
+    painter.drawText(QRect(plot.left(), plot.bottom() + TickLength + 4 + line, plot.width(), line),
+                     Qt::AlignCenter, QStringLiteral("where the target is"));
+
+    // The distance axis in arena pixels: far at the top.
+    const double step = NiceStep(arenaDiagonal, std::max(2, plot.height() / (3 * line)));
+    for (const double pixels : Ticks(0, arenaDiagonal, step)) {
+        const double y = layout.PointAt(0, DistanceInputAt(pixels, arenaDiagonal)).y();
+        painter.setPen(FrameInk);
+        painter.drawLine(QPointF(plot.left() - TickLength, y), QPointF(plot.left() - 1, y));
+        painter.setPen(Ink);
+        painter.drawText(QRectF(layout.Area.left(), y - line / 2.0,
+                                plot.left() - TickLength - 3 - layout.Area.left(), line),
+                         Qt::AlignRight | Qt::AlignVCenter, TickText(pixels, step));
+    }
+    painter.save();
+    painter.translate(layout.Area.left() + 1, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRect(-plot.height() / 2, 0, plot.height(), line), Qt::AlignCenter,
+                     QStringLiteral("target's distance in pixels"));
+    painter.restore();
+
+    // The colour bar, largest value at the top.
+    const ValueRange range = RangeOf(quantity, rules);
+    const QRect& bar = layout.Bar;
+    QImage scale(1, bar.height(), QImage::Format_RGB32);
+    for (int y = 0; y < bar.height(); ++y) {
+        const double t = bar.height() > 1 ? 1 - double(y) / (bar.height() - 1) : 0.5;
+        scale.setPixel(0, y, MapColor(quantity, range.Low + t * (range.High - range.Low), rules));
+    }
+    painter.drawImage(bar, scale);
+    painter.setPen(FrameInk);
+    painter.drawRect(bar.adjusted(0, 0, -1, -1));
+    const auto barY = [&](double value) {
+        const double t = (value - range.Low) / (range.High - range.Low);
+        return bar.bottom() - t * (bar.height() - 1);
+    };
+    if (range.High > range.Low) {
+        const double valueStep = NiceStep(range.High - range.Low, 5);
+        for (const double value : Ticks(range.Low, range.High, valueStep)) {
+            const double y = barY(value);
+            painter.setPen(FrameInk);
+            painter.drawLine(QPointF(bar.right() + 1, y), QPointF(bar.right() + TickLength, y));
+            painter.setPen(Ink);
+            painter.drawText(QRectF(bar.right() + TickLength + 3, y - line / 2.0,
+                                    layout.Area.right() - bar.right() - TickLength - 3, line),
+                             Qt::AlignLeft | Qt::AlignVCenter, TickText(value, valueStep));
+        }
+    }
+    const auto [top, bottom] = BarEnds(quantity, rules);
+    painter.setPen(Ink);
+    painter.drawText(
+        QRect(bar.left(), bar.top() - line - 3, layout.Area.right() - bar.left(), line),
+        Qt::AlignLeft | Qt::AlignVCenter, top);
+    painter.drawText(QRect(bar.left(), bar.bottom() + 4, layout.Area.right() - bar.left(), line),
+                     Qt::AlignLeft | Qt::AlignVCenter, bottom);
+    painter.restore();
+}
+
+QFont PictureFont(int pixels) {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QImage ResponseMapsPicture(const ResponseMap& map, const BotSettings& rules, double arenaDiagonal,
+                           const QString& heading) {
+    constexpr int ChartWidth = 480;
+    constexpr int ChartHeight = 420;
+    constexpr int Margin = 16;
+    const QFont font = PictureFont(13);
+    const int headingHeight = QFontMetrics(font).height() + 12;
+    QImage picture(2 * ChartWidth + 3 * Margin, Margin + headingHeight + ChartHeight + Margin,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont bold = PictureFont(15);
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Ink);
+    painter.drawText(QRect(Margin, Margin, picture.width() - 2 * Margin, headingHeight),
+                     Qt::AlignLeft | Qt::AlignTop, heading);
+    const MapQuantity quantities[] = {MapQuantity::Turn, MapQuantity::Speed};
+    for (int i = 0; i < 2; ++i) {
+        const QRect area(Margin + i * (ChartWidth + Margin), Margin + headingHeight, ChartWidth,
+                         ChartHeight);
+        const MapChartLayout layout = LayOutMapChart(area, font);
+        PaintMapChart(painter, layout, ResponseMapImage(map, quantities[i], rules), quantities[i],
+                      rules, arenaDiagonal, font);
+    }
+    return picture;
+}
+
+} // namespace fraymind
