@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace fraymind {
@@ -37,30 +38,41 @@ class QuietQt {
 };
 } // namespace
 
+Result<std::string> EncodeArenaPng(const World& world) {
+    try {
+        // Glyphs need a GUI application; a headless run has no display, so it gets the
+        // offscreen platform whatever the environment says.
+        const QuietQt quiet;
+        std::unique_ptr<QGuiApplication> app;
+        static int argc = 3;
+        static char arg0[] = "fraymind-sim";
+        static char arg1[] = "-platform";
+        static char arg2[] = "offscreen";
+        static char* argv[] = {arg0, arg1, arg2, nullptr};
+        if (QGuiApplication::instance() == nullptr)
+            app = std::make_unique<QGuiApplication>(argc, argv);
+
+        QtTextRenderer text;
+        Bitmap32 bitmap(world.ArenaWidth(), world.ArenaHeight());
+        bitmap.SetTextRenderer(&text);
+        DrawArena(world, bitmap, -1);
+
+        const QImage image = WrapAsImage(std::as_const(bitmap));
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) return Fail("cannot encode the arena picture as PNG");
+        return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory to draw the " + std::to_string(world.ArenaWidth()) + "x" +
+                    std::to_string(world.ArenaHeight()) + " arena");
+    }
+}
+
 Result<void> WriteArenaPng(const World& world, const std::string& path) {
-    // Glyphs need a GUI application; a headless run has no display, so it gets the
-    // offscreen platform whatever the environment says.
-    const QuietQt quiet;
-    std::unique_ptr<QGuiApplication> app;
-    static int argc = 3;
-    static char arg0[] = "fraymind-sim";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    if (QGuiApplication::instance() == nullptr) app = std::make_unique<QGuiApplication>(argc, argv);
-
-    QtTextRenderer text;
-    Bitmap32 bitmap(world.ArenaWidth(), world.ArenaHeight());
-    bitmap.SetTextRenderer(&text);
-    DrawArena(world, bitmap, -1);
-
-    const QImage image = WrapAsImage(std::as_const(bitmap));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return Fail(path + ": cannot encode the arena picture as PNG");
-    return WriteFileAtomically(
-        path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+    Result<std::string> encoded = EncodeArenaPng(world);
+    if (!encoded) return Fail(path + ": " + encoded.Error());
+    return WriteFileAtomically(path, *encoded);
 }
 
 } // namespace fraymind

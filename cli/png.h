@@ -10,8 +10,12 @@ namespace fraymind {
 class World;
 
 /// Draws world as the arena view shows it (no bot hovered) into a bitmap of the arena's size
-/// and writes it to path as a PNG, atomically. Text needs Qt's font engine, so this starts a
-/// QGuiApplication on the offscreen platform when none runs. A refusal names the file.
+/// and encodes it as a PNG. Text needs Qt's font engine, so this starts a QGuiApplication on
+/// the offscreen platform when none runs. A picture too large for the memory at hand is
+/// refused (std::bad_alloc is turned into a refusal).
+Result<std::string> EncodeArenaPng(const World& world);
+
+/// EncodeArenaPng, written to path atomically. A refusal names the file.
 Result<void> WriteArenaPng(const World& world, const std::string& path);
 
 } // namespace fraymind
