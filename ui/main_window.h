@@ -29,9 +29,9 @@ class MainWindow final : public QMainWindow {
     explicit MainWindow(RunController& controller, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// The application title: "[N] - Fraymind" with the generation shown, empty before the
-    /// run starts. Separate from the window's caption, which stays "Fraymind"; on X11 it is
-    /// the window's icon name, which task bars show.
+    /// The application title: "[N] - Fraymind" with the generation shown, "Fraymind" before
+    /// the run starts. Separate from the window's caption, which stays "Fraymind"; on X11 it
+    /// is the window's icon name, which task bars show.
     QString ApplicationTitle() const;
 
     /// Shows a file dialog modally and returns its result. Replaceable so that tests can
@@ -59,7 +59,8 @@ class MainWindow final : public QMainWindow {
     QAction* ShowProgressAction = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
-    // The side windows: tool windows of this one.
+    // The side windows: tool windows of this one, but for the genome window, which is a
+    // window of its own (owned all the same).
     GenomeWindow* Genome = nullptr;
     HighscoreWindow* Highscore = nullptr;
     ProgressWindow* Progress = nullptr;
