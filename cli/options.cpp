@@ -292,7 +292,10 @@ Result<void> CheckOutputFile(const std::string& option, const std::string& path,
         return Success();
     };
 
-    switch (KindOf(target)) {
+    // The kind as the system finds it: a link in /proc (such as /dev/stdout) leads to a pipe
+    // or a terminal that has no name to resolve to.
+    const FileKind kind = KindOf(path);
+    switch (kind) {
     case FileKind::Folder:
         return Fail(prefix + "it is a folder; expected a file name");
     case FileKind::Other:
@@ -300,9 +303,9 @@ Result<void> CheckOutputFile(const std::string& option, const std::string& path,
                              "pipe or a character device");
     case FileKind::Regular:
     case FileKind::Stream:
-        if (::access(target.c_str(), W_OK) != 0)
+        if (::access(path.c_str(), W_OK) != 0)
             return Fail(prefix + "the file is not writable (" + std::strerror(errno) + ")");
-        if (whole && KindOf(target) == FileKind::Regular)
+        if (whole && kind == FileKind::Regular)
             return folderWritable(", which replacing the file needs");
         return Success();
     case FileKind::Missing:

@@ -200,6 +200,14 @@ Result<std::string> ReadFileLimited(const fs::path& path, std::size_t maxBytes) 
 Result<void> WriteFileAtomically(const fs::path& target, std::string_view data) {
     const std::string name = Describe(target);
     if (target.filename().empty()) return Fail(name + ": is a folder name, not a file name");
+    // What is there as the system finds it, also through a link in /proc (/dev/stdout) that
+    // leads to a pipe with no name to resolve to.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return Fail(name + ": is a folder, not a file");
+    if (exists && !S_ISREG(existing.st_mode))
+        return Fail(name + ": is not a regular file (a device, a named pipe or a socket), "
+                           "which is never replaced");
     Result<fs::path> resolved = ResolveLinks(target);
     if (!resolved) return Fail(resolved.Error());
     const std::string destination = resolved->string();
@@ -209,13 +217,6 @@ Result<void> WriteFileAtomically(const fs::path& target, std::string_view data) 
         fs::absolute(target).parent_path().lexically_normal() == resolved->parent_path()
             ? FolderOf(target)
             : folder;
-
-    struct stat existing {};
-    const bool exists = ::stat(destination.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) return Fail(name + ": is a folder, not a file");
-    if (exists && !S_ISREG(existing.st_mode))
-        return Fail(name + ": is not a regular file (a device, a named pipe or a socket), "
-                           "which is never replaced");
 
     // An unnamed file where the system has them; a named one of our own naming otherwise.
     std::string tempName;

@@ -126,6 +126,26 @@ TEST(SpecialOutputs, ANamedPipeIsWrittenThroughAndStaysAPipe) {
     }
 }
 
+// /dev/stdout leads to whatever standard output is: a pipe to another program, or a file.
+TEST(SpecialOutputs, StandardOutputMayBeAnOutput) {
+    for (const Output& output : Outputs()) {
+        SCOPED_TRACE(output.Option);
+        TempDir dir;
+        PipeReader reader(dir.Path / "pipe");
+        BackgroundProgram sim(FRAYMIND_SIM_PATH,
+                              {"--seed", "3", "--steps", "5", output.Option, "/dev/stdout"}, {},
+                              (dir.Path / "pipe").string());
+        const std::string data = reader.ReadAll(sim);
+        ProgramRun run = sim.Wait();
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_TRUE(output.Looks(data)) << data.substr(0, 80);
+
+        run = RunSim({"--seed", "3", "--steps", "5", output.Option, "/dev/stdout"});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_TRUE(output.Looks(run.Out)) << run.Out.substr(0, 80);
+    }
+}
+
 TEST(SpecialOutputs, ACharacterDeviceIsWrittenThroughAndAFullOneFails) {
     TempDir dir;
     // A private null device and a private full one: the system's own are never put at risk.
