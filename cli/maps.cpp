@@ -1,7 +1,6 @@
 #include "cli/maps.h"
 
 #include "cli/numbers.h"
-#include "formats/file_io.h"
 #include "run/run.h"
 #include "run/settings.h"
 #include "sim/world.h"
@@ -96,32 +95,47 @@ std::string MapHeading(const MappedBot& bot, int arenaWidth, int arenaHeight) {
            ", arena " + std::to_string(arenaWidth) + " x " + std::to_string(arenaHeight);
 }
 
-Result<void> WriteResponseMaps(const MappedBot& bot, const BotSettings& rules, int arenaWidth,
-                               int arenaHeight, const RunOptions& options) {
+std::vector<std::string> WriteResponseMaps(const MappedBot& bot, const BotSettings& rules,
+                                           int arenaWidth, int arenaHeight,
+                                           const RunOptions& options, MapOutputs& files) {
+    std::vector<std::string> failed;
     const ResponseMap map =
         ComputeResponseMap(bot.Network, rules, options.MapSize, options.MapSize);
-    if (!options.MapCsvPath.empty())
-        if (Result<void> written = WriteFileAtomically(options.MapCsvPath, ResponseMapCsv(map));
-            !written)
-            return Fail("--map-csv: " + written.Error());
+    if (!options.MapCsvPath.empty() && !files.Csv.Write(ResponseMapCsv(map)))
+        failed.push_back(files.Csv.Error());
 #ifdef FRAYMIND_PNG
-    if (!options.MapPngPath.empty())
-        if (Result<void> drawn =
-                WriteMapsPng(map, rules, ArenaDiagonal(arenaWidth, arenaHeight),
-                             MapHeading(bot, arenaWidth, arenaHeight), options.MapPngPath);
-            !drawn)
-            return Fail("--map-png: " + drawn.Error());
+    if (!options.MapPngPath.empty()) {
+        const Result<std::string> picture =
+            EncodeMapsPng(map, rules, ArenaDiagonal(arenaWidth, arenaHeight),
+                          MapHeading(bot, arenaWidth, arenaHeight));
+        if (!picture) files.Png.Fail(picture.Error());
+        if (!picture || !files.Png.Write(*picture)) failed.push_back(files.Png.Error());
+    }
+#else
+    (void)arenaWidth;
+    (void)arenaHeight;
 #endif
-    return Success();
+    return failed;
 }
 
-Result<void> WriteResponseMapsOfRun(const Run& run, const RunOptions& options) {
-    if (!options.WritesMaps()) return Success();
+std::vector<std::string> WriteResponseMapsOfRun(const Run& run, const RunOptions& options,
+                                                MapOutputs& files) {
+    if (!options.WritesMaps()) return {};
     const Result<MappedBot> chosen = ChooseMappedBot(run, options);
-    if (!chosen) return Fail(chosen.Error());
+    if (!chosen) {
+        // The bot is known only now; the files it would have filled are not written.
+        std::vector<std::string> failed;
+        for (auto [path, file] : {std::pair{&options.MapCsvPath, &files.Csv},
+                                  std::pair{&options.MapPngPath, &files.Png}})
+            if (!path->empty()) {
+                file->Fail("not written: " + chosen.Error());
+                failed.push_back(file->Error());
+            }
+        return failed;
+    }
     const World& world = run.GetWorld();
     return WriteResponseMaps(*chosen, run.Settings().World.Bot, world.ArenaWidth(),
-                             world.ArenaHeight(), options);
+                             world.ArenaHeight(), options, files);
 }
 
 } // namespace fraymind

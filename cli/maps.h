@@ -3,12 +3,14 @@
 #pragma once
 
 #include "cli/options.h"
+#include "cli/output_file.h"
 #include "numerics/neural_network.h"
 #include "run/population.h"
 #include "run/result.h"
 #include "sim/response_map.h"
 
 #include <string>
+#include <vector>
 
 namespace fraymind {
 
@@ -39,12 +41,21 @@ std::string ResponseMapCsv(const ResponseMap& map);
 /// The heading of the picture: which bot, where it stands, in which arena.
 std::string MapHeading(const MappedBot& bot, int arenaWidth, int arenaHeight);
 
-/// Computes the maps of bot at options' size and writes the files options ask for, each
-/// atomically, in an arena of the given size under rules. A refusal names the option and the
-/// file.
-Result<void> WriteResponseMaps(const MappedBot& bot, const BotSettings& rules, int arenaWidth,
-                               int arenaHeight, const RunOptions& options);
-/// The maps that options ask for of a bot of run as it stands; nothing when none are.
-Result<void> WriteResponseMapsOfRun(const Run& run, const RunOptions& options);
+/// The two map files, opened with the other outputs before the run.
+struct MapOutputs {
+    WholeOutputFile Csv;
+    WholeOutputFile Png;
+};
+
+/// Computes the maps of bot at options' size and writes the files options ask for, in an
+/// arena of the given size under rules. Returns one message per file that failed, naming the
+/// option and the file.
+std::vector<std::string> WriteResponseMaps(const MappedBot& bot, const BotSettings& rules,
+                                           int arenaWidth, int arenaHeight,
+                                           const RunOptions& options, MapOutputs& files);
+/// The maps that options ask for of a bot of run as it stands; nothing when none are. A
+/// --map-bot that names no bot of the run fails every map file asked for.
+std::vector<std::string> WriteResponseMapsOfRun(const Run& run, const RunOptions& options,
+                                                MapOutputs& files);
 
 } // namespace fraymind

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "formats/file_io.h"
 #include "formats/population_file.h"
 #include "run/settings.h"
 
@@ -155,17 +156,21 @@ std::vector<OptionSpec> BuildOptions() {
     table.push_back(FileOption("--save", "Write the population to FILE when the run stops",
                                &RunOptions::SavePath, true));
     table.back().MayReplaceInput = true;
+    table.back().WrittenWhole = true;
     table.push_back(FileOption("--png",
                                "Draw the arena as the run leaves it into FILE as a PNG picture",
                                &RunOptions::PngPath, true));
+    table.back().WrittenWhole = true;
     table.push_back(FileOption("--map-png",
                                "Draw a bot's response maps (its turn and speed for every bearing "
                                "and distance of its target) into FILE as a PNG picture",
                                &RunOptions::MapPngPath, true));
+    table.back().WrittenWhole = true;
     table.push_back(FileOption("--map-csv",
                                "Write a bot's response maps to FILE as CSV: bearing input, "
                                "distance input, turn, speed",
                                &RunOptions::MapCsvPath, true));
+    table.back().WrittenWhole = true;
     table.push_back(WholeOption(
         "--map-bot", "ID",
         "The bot whose maps --map-png and --map-csv show, by id (default: the best-ranked bot "
@@ -261,9 +266,20 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
 
+    // "--" ends the options, as for any command; fraymind-sim takes nothing else, so whatever
+    // follows it is refused here rather than read as options after all.
+    int optionCount = argc;
+    std::string afterOptions;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--") {
+            optionCount = i;
+            if (i + 1 < argc) afterOptions = argv[i + 1];
+            break;
+        }
+
     CommandLine command;
     try {
-        app.parse(argc, argv);
+        app.parse(optionCount, argv);
     } catch (const CLI::CallForHelp&) {
         command.PrintOnly = true;
         command.Text = app.help();
@@ -277,6 +293,9 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
     }
 
     std::vector<std::string> errors;
+    if (optionCount + 1 < argc)
+        errors.push_back("unexpected argument " + Quoted(afterOptions) +
+                         " after '--'; fraymind-sim takes options only");
     const std::vector<std::string> extras = app.remaining();
     if (!extras.empty()) {
         const std::string& first = extras.front();
@@ -303,39 +322,59 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
     return command;
 }
 
-Result<void> CheckOutputFile(const std::string& option, const std::string& path) {
+Result<void> CheckOutputFile(const std::string& option, const std::string& path, bool whole) {
     const std::string prefix = option + ": cannot write " + Quoted(path) + ": ";
+    const Result<fs::path> resolved = ResolveLinks(path);
+    // Its refusals start with the path, which the prefix names already.
+    if (!resolved) return Fail(prefix + resolved.Error().substr(path.size() + 2));
+    const fs::path& target = *resolved;
+    // The folder as the user wrote it, unless a link leads elsewhere.
     std::error_code ec;
-    const fs::path target(path);
-    const fs::file_status status = fs::status(target, ec);
-    if (fs::is_directory(status)) return Fail(prefix + "it is a folder; expected a file name");
-    if (fs::exists(status)) {
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) parent = ".";
+    if (fs::absolute(parent, ec).lexically_normal() != target.parent_path())
+        parent = target.parent_path();
+    const auto folderWritable = [&](const char* need) -> Result<void> {
+        if (::access(target.parent_path().c_str(), W_OK | X_OK) != 0)
+            return Fail(prefix + "the folder " + Quoted(parent.string()) + " is not writable" +
+                        need + " (" + std::strerror(errno) + ")");
+        return Success();
+    };
+
+    // The kind as the system finds it: a link in /proc (such as /dev/stdout) leads to a pipe
+    // or a terminal that has no name to resolve to.
+    const FileKind kind = KindOf(path);
+    switch (kind) {
+    case FileKind::Folder:
+        return Fail(prefix + "it is a folder; expected a file name");
+    case FileKind::Other:
+        return Fail(prefix + "it is a block device or a socket; expected a regular file, a named "
+                             "pipe or a character device");
+    case FileKind::Regular:
+    case FileKind::Stream:
         if (::access(path.c_str(), W_OK) != 0)
             return Fail(prefix + "the file is not writable (" + std::strerror(errno) + ")");
+        if (whole && kind == FileKind::Regular)
+            return folderWritable(", which replacing the file needs");
         return Success();
+    case FileKind::Missing:
+        break;
     }
-    fs::path parent = target.parent_path();
-    if (parent.empty()) parent = ".";
-    const fs::file_status parentStatus = fs::status(parent, ec);
+    const fs::file_status parentStatus = fs::status(target.parent_path(), ec);
     if (!fs::exists(parentStatus))
         return Fail(prefix + "the folder " + Quoted(parent.string()) + " does not exist");
     if (!fs::is_directory(parentStatus))
         return Fail(prefix + Quoted(parent.string()) + " is not a folder");
-    if (::access(parent.c_str(), W_OK | X_OK) != 0)
-        return Fail(prefix + "the folder " + Quoted(parent.string()) + " is not writable (" +
-                    std::strerror(errno) + ")");
-    return Success();
+    return folderWritable("");
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (fs::equivalent(a, b, ec)) return true;
-    // Neither or only one exists yet: compare the absolute, link-resolved names.
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a), ec);
-    if (ec) return false;
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b), ec);
-    if (ec) return false;
-    return ca == cb;
+    // Neither or only one exists yet: compare where writes to them would land.
+    const Result<fs::path> ra = ResolveLinks(a);
+    const Result<fs::path> rb = ResolveLinks(b);
+    return ra && rb && *ra == *rb;
 }
 
 Result<void> ValidateOptions(const RunOptions& options) {
@@ -352,7 +391,9 @@ Result<void> ValidateOptions(const RunOptions& options) {
     std::vector<std::string> errors;
     for (const Named& output : outputs)
         if (!output.Path->empty())
-            if (Result<void> check = CheckOutputFile(output.Spec->Name, *output.Path); !check)
+            if (Result<void> check =
+                    CheckOutputFile(output.Spec->Name, *output.Path, output.Spec->WrittenWhole);
+                !check)
                 errors.push_back(check.Error());
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {

@@ -100,6 +100,9 @@ struct OptionSpec {
     /// An output that may name the file that is read: it is written only after that file
     /// has been read whole.
     bool MayReplaceInput = false;
+    /// An output written whole when the run stops, by replacing the file atomically (which
+    /// needs a writable folder), rather than as the run goes.
+    bool WrittenWhole = false;
 };
 
 /// Every option that takes a value, in the order --help lists them.
@@ -114,12 +117,16 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv);
 /// refusal holds one line per fault.
 Result<void> ValidateOptions(const RunOptions& options);
 
-/// Whether the file at path can be created or overwritten: its folder must exist and be
-/// writable, and an existing file must be a writable non-folder. Nothing is created; a
-/// refusal names option.
-Result<void> CheckOutputFile(const std::string& option, const std::string& path);
+/// Whether the file at path can be written as option will write it, following links: an
+/// existing file must be writable and a regular file, a named pipe or a character device
+/// (never a folder, a block device or a socket); a new file needs an existing, writable
+/// folder and a name that fits; a regular file that is replaced whole (whole) needs a
+/// writable folder too. A loop of links is refused. Nothing is created; a refusal names
+/// option.
+Result<void> CheckOutputFile(const std::string& option, const std::string& path, bool whole);
 
-/// Whether two paths name the same file, following links, also when neither exists yet.
+/// Whether two paths name the same file, following links (also a link to a file that does
+/// not exist yet), also when neither exists yet.
 bool SameFile(const std::string& a, const std::string& b);
 
 } // namespace fraymind

@@ -1,11 +1,16 @@
-// A buffered output file that remembers the first write error instead of throwing.
+// The runner's output files. A regular file is written as the user expects from its kind of
+// output; a named pipe or a character device (a terminal, /dev/null) is opened before the
+// run and written in place, never replaced. Every failure is remembered with a message that
+// names the option and the file, instead of being thrown.
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace fraymind {
 
+/// A file written as the run goes (the trace, the stats): created or truncated when opened,
+/// then appended to through a buffer.
 class OutputFile {
   public:
     OutputFile() = default;
@@ -13,9 +18,10 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// Creates or truncates path. On failure Error() tells why (naming option and path).
+    /// Creates or truncates path. A named pipe is opened without waiting: one that no program
+    /// reads is refused. On failure Error() tells why (naming option and path).
     bool Open(const std::string& option, const std::string& path);
-    bool IsOpen() const { return File != nullptr; }
+    bool IsOpen() const { return Fd >= 0; }
     /// Text appended here is written out by Commit and Close.
     std::string& Buffer() { return Pending; }
     /// Writes the buffer out once it has grown past a chunk, or at once with force.
@@ -26,12 +32,40 @@ class OutputFile {
     const std::string& Error() const { return ErrorText; }
 
   private:
-    void Fail(const char* what);
+    void Fail(const char* what, int error);
 
-    std::FILE* File = nullptr;
+    int Fd = -1;
     std::string Option;
     std::string Path;
     std::string Pending;
+    std::string ErrorText;
+};
+
+/// A file written once, whole, when the run stops (the population, the picture): a regular
+/// file is replaced atomically then, while a named pipe or a character device is opened at
+/// once, so that a pipe that no program reads is found before the run, and written through.
+class WholeOutputFile {
+  public:
+    WholeOutputFile() = default;
+    ~WholeOutputFile();
+    WholeOutputFile(const WholeOutputFile&) = delete;
+    WholeOutputFile& operator=(const WholeOutputFile&) = delete;
+
+    /// Takes option's path; opens it now when it is a named pipe or a character device. On
+    /// failure Error() tells why.
+    bool Open(const std::string& option, const std::string& path);
+    /// Whether path is written in place, opened by Open.
+    bool IsStream() const { return Fd >= 0; }
+    /// Writes data as the whole file and closes it; false with Error() when it fails.
+    bool Write(std::string_view data);
+    /// Records a failure to make the data: Error() is option, path and what.
+    void Fail(const std::string& what);
+    const std::string& Error() const { return ErrorText; }
+
+  private:
+    int Fd = -1;
+    std::string Option;
+    std::string Path;
     std::string ErrorText;
 };
 

@@ -3,7 +3,6 @@
 #include "common/bitmap_image.h"
 #include "common/qt_text_renderer.h"
 #include "common/response_map_picture.h"
-#include "formats/file_io.h"
 #include "render/arena_drawing.h"
 #include "render/bitmap.h"
 #include "sim/world.h"
@@ -15,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace fraymind {
@@ -36,54 +36,59 @@ class QuietQt {
     }
     QtMessageHandler Previous;
 };
+
+/// A GUI application on the offscreen platform for as long as it lives, unless one runs
+/// already: glyphs need one, and a headless run has no display whatever the environment says.
+class OffscreenQt {
+  public:
+    OffscreenQt() {
+        static int argc = 3;
+        static char arg0[] = "fraymind-sim";
+        static char arg1[] = "-platform";
+        static char arg2[] = "offscreen";
+        static char* argv[] = {arg0, arg1, arg2, nullptr};
+        if (QGuiApplication::instance() == nullptr)
+            App = std::make_unique<QGuiApplication>(argc, argv);
+    }
+
+  private:
+    QuietQt Quiet;
+    std::unique_ptr<QGuiApplication> App;
+};
+
+Result<std::string> EncodePng(const QImage& image, const char* what) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return Fail(std::string("cannot encode ") + what + " as PNG");
+    return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+}
 } // namespace
 
-Result<void> WriteArenaPng(const World& world, const std::string& path) {
-    // Glyphs need a GUI application; a headless run has no display, so it gets the
-    // offscreen platform whatever the environment says.
-    const QuietQt quiet;
-    std::unique_ptr<QGuiApplication> app;
-    static int argc = 3;
-    static char arg0[] = "fraymind-sim";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    if (QGuiApplication::instance() == nullptr) app = std::make_unique<QGuiApplication>(argc, argv);
-
-    QtTextRenderer text;
-    Bitmap32 bitmap(world.ArenaWidth(), world.ArenaHeight());
-    bitmap.SetTextRenderer(&text);
-    DrawArena(world, bitmap, -1);
-
-    const QImage image = WrapAsImage(std::as_const(bitmap));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return Fail(path + ": cannot encode the arena picture as PNG");
-    return WriteFileAtomically(
-        path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+Result<std::string> EncodeArenaPng(const World& world) {
+    try {
+        const OffscreenQt qt;
+        QtTextRenderer text;
+        Bitmap32 bitmap(world.ArenaWidth(), world.ArenaHeight());
+        bitmap.SetTextRenderer(&text);
+        DrawArena(world, bitmap, -1);
+        return EncodePng(WrapAsImage(std::as_const(bitmap)), "the arena picture");
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory to draw the " + std::to_string(world.ArenaWidth()) + "x" +
+                    std::to_string(world.ArenaHeight()) + " arena");
+    }
 }
 
-Result<void> WriteMapsPng(const ResponseMap& map, const BotSettings& rules, double arenaDiagonal,
-                          const std::string& heading, const std::string& path) {
-    // Text needs a GUI application, as for the arena.
-    const QuietQt quiet;
-    std::unique_ptr<QGuiApplication> app;
-    static int argc = 3;
-    static char arg0[] = "fraymind-sim";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    if (QGuiApplication::instance() == nullptr) app = std::make_unique<QGuiApplication>(argc, argv);
-
-    const QImage image =
-        ResponseMapsPicture(map, rules, arenaDiagonal, QString::fromStdString(heading));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return Fail(path + ": cannot encode the maps as PNG");
-    return WriteFileAtomically(
-        path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rules,
+                                  double arenaDiagonal, const std::string& heading) {
+    try {
+        const OffscreenQt qt;
+        return EncodePng(
+            ResponseMapsPicture(map, rules, arenaDiagonal, QString::fromStdString(heading)),
+            "the maps");
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory to draw the maps");
+    }
 }
 
 } // namespace fraymind

@@ -1,5 +1,5 @@
-// The arena and a bot's response maps as picture files: the same drawings as the desktop
-// program's windows.
+// The arena and a bot's response maps as pictures: the same drawings as the desktop
+// program's windows, encoded as PNG for the runner's output files.
 #pragma once
 
 #include "run/result.h"
@@ -13,14 +13,15 @@ struct BotSettings;
 struct ResponseMap;
 
 /// Draws world as the arena view shows it (no bot hovered) into a bitmap of the arena's size
-/// and writes it to path as a PNG, atomically. Text needs Qt's font engine, so this starts a
-/// QGuiApplication on the offscreen platform when none runs. A refusal names the file.
-Result<void> WriteArenaPng(const World& world, const std::string& path);
+/// and encodes it as a PNG. Text needs Qt's font engine, so this starts a QGuiApplication on
+/// the offscreen platform when none runs. A picture too large for the memory at hand is
+/// refused (std::bad_alloc is turned into a refusal).
+Result<std::string> EncodeArenaPng(const World& world);
 
 /// Draws the charts of map (turn and speed of a bot under rules, distances in an arena of
-/// the given diagonal) under heading and writes them to path as a PNG, atomically. Starts
-/// Qt as WriteArenaPng does. A refusal names the file.
-Result<void> WriteMapsPng(const ResponseMap& map, const BotSettings& rules, double arenaDiagonal,
-                          const std::string& heading, const std::string& path);
+/// the given diagonal) under heading and encodes them as a PNG. Starts Qt as EncodeArenaPng
+/// does.
+Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rules,
+                                  double arenaDiagonal, const std::string& heading);
 
 } // namespace fraymind

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace fraymind {
@@ -114,19 +115,24 @@ RunSettings SettingsFor(const RunOptions& options) {
     return settings;
 }
 
-RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const RunHooks& hooks,
-                        std::FILE* progress, bool showProgress) {
-    RunReport report;
-    OutputFile trace;
-    OutputFile stats;
-    for (auto [file, option, path] : {std::tuple{&trace, "--trace", &options.TracePath},
-                                      std::tuple{&stats, "--stats", &options.StatsPath}}) {
-        if (!path->empty() && !file->Open(option, *path)) {
-            report.ExitCode = ExitRunFailed;
-            report.Error = file->Error();
-            return report;
-        }
+std::int64_t MaxGenerationChanges(const RunOptions& options, const RunSettings& settings) {
+    std::int64_t changes = std::numeric_limits<std::int64_t>::max();
+    if (const std::optional<int> limit = options.GenerationLimit()) changes = *limit;
+    if (options.Steps) {
+        // A generation lasts whole frames, at least GenerationSteps steps.
+        const std::int64_t frame = Run::StepsPerFrame(options.Speed);
+        const std::int64_t perGeneration =
+            (settings.Evolution.GenerationSteps + frame - 1) / frame * frame;
+        changes = std::min(changes, *options.Steps / std::max<std::int64_t>(1, perGeneration));
     }
+    return changes;
+}
+
+RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const RunHooks& hooks,
+                        StreamOutputs& outputs, std::FILE* progress, bool showProgress) {
+    RunReport report;
+    OutputFile& trace = outputs.Trace;
+    OutputFile& stats = outputs.Stats;
 
     Run run(SettingsFor(options), seed);
     ProgressBar bar(progress, showProgress);
@@ -139,34 +145,36 @@ RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const Run
     recorder.Started(run);
 
     const std::optional<int> generationLimit = options.GenerationLimit();
-    const auto done = [&] {
+    const auto limitReached = [&] {
         if (options.Steps && recorder.Steps >= *options.Steps) return true;
-        if (generationLimit && run.Generation() - recorder.FirstGeneration >= *generationLimit)
-            return true;
-        return trace.Failed() || stats.Failed();
+        return generationLimit && run.Generation() - recorder.FirstGeneration >= *generationLimit;
     };
-    while (!done()) {
+    const auto stopRequested = [&] { return hooks.Stop != nullptr && hooks.Stop->load(); };
+    while (!limitReached() && !trace.Failed() && !stats.Failed() && !stopRequested()) {
         const std::int64_t maxSteps = options.Steps ? *options.Steps - recorder.Steps : -1;
-        run.AdvanceFrame(options.Speed, maxSteps);
+        run.AdvanceFrame(options.Speed, maxSteps, hooks.Stop);
     }
+    report.Stopped = stopRequested() && !limitReached();
+    // The rate counts the steps alone, not the writing that follows.
+    report.Seconds = SecondsSince(recorder.RunStart);
     run.RemoveListener(recorder);
     bar.Clear();
 
-    if (hooks.Finish && !trace.Failed() && !stats.Failed())
-        if (Result<void> finished = hooks.Finish(run); !finished) report.Error = finished.Error();
-    trace.Close();
-    stats.Close();
+    // Each output is completed on its own: one that fails costs none of the others.
+    if (hooks.Finish) report.Errors = hooks.Finish(run);
+    std::vector<std::string> streamErrors;
+    for (OutputFile* file : {&trace, &stats})
+        if (!file->Close()) streamErrors.push_back(file->Error());
+    report.Errors.insert(report.Errors.begin(), streamErrors.begin(), streamErrors.end());
     const World& world = run.GetWorld();
     report.Steps = recorder.Steps;
     report.Generations = run.Generation() - recorder.FirstGeneration;
-    report.Seconds = SecondsSince(recorder.RunStart);
     // Right after a generation change the bots' scores are only the survivors' starting
     // marks; they count once the new generation has run a step.
     report.BestScore = recorder.BestFinished.value_or(BestScoreNow(world));
     if (recorder.BestFinished && world.StepsInGeneration > 0)
         report.BestScore = std::max(report.BestScore, BestScoreNow(world));
-    if (report.Error.empty()) report.Error = trace.Failed() ? trace.Error() : stats.Error();
-    if (!report.Error.empty()) report.ExitCode = ExitRunFailed;
+    if (!report.Errors.empty()) report.ExitCode = ExitRunFailed;
     return report;
 }
 

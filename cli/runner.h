@@ -3,13 +3,16 @@
 #pragma once
 
 #include "cli/options.h"
+#include "cli/output_file.h"
 #include "run/result.h"
 #include "run/settings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fraymind {
 
@@ -20,9 +23,18 @@ struct RunHooks {
     /// Fills the run with its first population; it must leave the run started. Empty: new
     /// bots (Run::Start).
     std::function<void(Run&)> Start;
-    /// Runs once after the last step, before the files are closed. A refusal makes the run
-    /// fail.
-    std::function<Result<void>(Run&)> Finish;
+    /// Runs once after the last step, before the files are closed, to write what is written
+    /// when the run stops. Each message it returns is one output that failed.
+    std::function<std::vector<std::string>(Run&)> Finish;
+    /// When set, the run stops after the step during which it became true, as it does at a
+    /// limit: the outputs are completed.
+    const std::atomic<bool>* Stop = nullptr;
+};
+
+/// The files written as the run goes, opened before it; either may be closed (not asked for).
+struct StreamOutputs {
+    OutputFile Trace;
+    OutputFile Stats;
 };
 
 /// What a run did.
@@ -30,20 +42,30 @@ struct RunReport {
     int ExitCode = ExitOk;
     std::int64_t Steps = 0; ///< simulation steps run
     int Generations = 0;    ///< generation changes made
-    double Seconds = 0;     ///< wall-clock time of the run
+    /// Wall-clock time of the steps, without the writing of the outputs at the end.
+    double Seconds = 0;
     /// Best score of the generations finished in the run, and of the current one once it has
     /// run a step.
     float BestScore = 0;
-    std::string Error; ///< why the run failed; empty on success
+    /// Whether hooks.Stop ended the run before its limits.
+    bool Stopped = false;
+    /// One message per output that failed; empty on success.
+    std::vector<std::string> Errors;
 };
 
 /// The settings a run of options uses: the defaults, with the arena the options ask for.
 RunSettings SettingsFor(const RunOptions& options);
 
+/// The most generation changes a run of options can make: its generation limit, or as many
+/// generations as fit in its step limit.
+std::int64_t MaxGenerationChanges(const RunOptions& options, const RunSettings& settings);
+
 /// Runs the evolution as options say, with the given seed, writing the trace and stats
-/// files. The progress line (when showProgress) and nothing else go to progress.
+/// files (open or not) as it goes and closing them at the end. When one of them fails, the
+/// run stops there and every other output is still completed. The progress line (when
+/// showProgress) and nothing else go to progress.
 RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const RunHooks& hooks,
-                        std::FILE* progress, bool showProgress);
+                        StreamOutputs& outputs, std::FILE* progress, bool showProgress);
 
 /// The one-line summary printed at the end of a run.
 std::string FormatSummary(const RunReport& report, std::uint32_t seed);

@@ -15,11 +15,41 @@ namespace fraymind {
 /// Missing files, missing folders, folders and unreadable files each get their own message.
 Result<std::string> ReadFileLimited(const std::filesystem::path& path, std::size_t maxBytes);
 
-/// Replaces target with data atomically: a temporary file is written in target's folder,
-/// flushed to disk, renamed over target, and the folder is flushed. On any failure the
-/// temporary file is removed and an existing target is left as it was, byte for byte. A
-/// target that already exists keeps its permission bits. A refusal names the file and the
+/// Where a write to path lands: path made absolute, with every symbolic link on the way
+/// followed, also a last link whose target does not exist yet, and "." and ".." taken out.
+/// What does not exist is kept as written. Refuses a loop of links and a name longer than
+/// the system allows, naming path.
+Result<std::filesystem::path> ResolveLinks(const std::filesystem::path& path);
+
+/// What a path names once its links are followed.
+enum class FileKind {
+    Missing,
+    Regular,
+    Folder,
+    /// A named pipe or a character device (a terminal, /dev/null): written in place as a
+    /// stream, never replaced.
+    Stream,
+    /// A block device or a socket: never written.
+    Other,
+};
+
+/// The kind of the file at path, following links; a loop of links or an unreachable path
+/// counts as Missing (ResolveLinks says why).
+FileKind KindOf(const std::filesystem::path& path);
+
+/// Replaces target with data atomically: the data is written to a new file in the folder of
+/// the file that target resolves to (a symbolic link stays in place, and what it points to is
+/// replaced), flushed to disk, put in place in one step, and the folder is flushed. The new
+/// file is unnamed until it is whole, so that a write cut short (even by a kill) leaves no
+/// file behind where the system allows it. On any failure an existing target is left as it
+/// was, byte for byte. A target that already exists keeps its permission bits and, where the
+/// user may set them, its owner and group. Only a regular file is replaced: a folder, a
+/// device, a named pipe or a socket at target is refused. A refusal names the file and the
 /// reason.
 Result<void> WriteFileAtomically(const std::filesystem::path& target, std::string_view data);
+
+/// Writes all of data to the open descriptor fd, retrying after interruptions; false with
+/// errno set when a write fails.
+bool WriteAll(int fd, std::string_view data);
 
 } // namespace fraymind

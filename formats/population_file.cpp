@@ -50,8 +50,41 @@ std::string Printable(std::string_view text, std::size_t maxLength = 200) {
     return out;
 }
 
+/// At most about limit characters of value as JSON, for a message: the file may hold any
+/// value there, however long or deeply nested, and only its beginning is worth showing.
+void AppendShort(std::string& out, const json& value, std::size_t limit) {
+    if (out.size() >= limit) return;
+    if (value.is_string()) {
+        // Only the start of a long string is rendered.
+        const auto& text = value.get_ref<const std::string&>();
+        out += json(text.substr(0, limit)).dump();
+        return;
+    }
+    if (!value.is_structured()) {
+        out += value.dump();
+        return;
+    }
+    const bool object = value.is_object();
+    out += object ? '{' : '[';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (out.size() >= limit) {
+            out += "...";
+            break;
+        }
+        if (!first) out += ',';
+        first = false;
+        if (object) out += json(it.key().substr(0, limit)).dump() + ':';
+        AppendShort(out, *it, limit);
+    }
+    out += object ? '}' : ']';
+}
+
 std::string Shown(const json& value) {
-    return Printable(value.dump(), 40);
+    constexpr std::size_t Limit = 40;
+    std::string text;
+    AppendShort(text, value, Limit);
+    return Printable(text, Limit);
 }
 
 std::string FormatDouble(double value, int precision) {
@@ -108,14 +141,22 @@ std::string LibraryMessage(const json::exception& e) {
     return Printable(what);
 }
 
-/// Finds a key that appears twice in one object, which the JSON library would otherwise
-/// resolve silently by keeping one of the values.
-class DuplicateKeyFinder {
+/// Thrown out of the parser to stop it at a value nested deeper than MaxPopulationNesting.
+struct NestedTooDeep {};
+
+/// Watches the parser: stops it at a value nested too deep, before the document can grow into
+/// one that takes more stack to print or compare than there is, and finds a key that appears
+/// twice in one object, which the JSON library would otherwise resolve silently by keeping
+/// one of the values.
+class ParseGuard {
   public:
-    bool operator()(int, json::parse_event_t event, json& parsed) {
+    bool operator()(int depth, json::parse_event_t event, json& parsed) {
         switch (event) {
         case json::parse_event_t::object_start:
-            Open.emplace_back();
+        case json::parse_event_t::array_start:
+            // depth counts the values that enclose this one.
+            if (depth >= MaxPopulationNesting) throw NestedTooDeep{};
+            if (event == json::parse_event_t::object_start) Open.emplace_back();
             break;
         case json::parse_event_t::object_end:
             if (!Open.empty()) Open.pop_back();
@@ -298,18 +339,21 @@ Result<Population> ParsePopulationJson(std::string_view text, const RunSettings&
     if (text.size() > MaxPopulationFileBytes)
         return Fail("larger than the limit of " + std::to_string(MaxPopulationFileBytes) +
                     " bytes");
-    DuplicateKeyFinder duplicates;
+    ParseGuard guard;
     json doc;
     try {
-        doc = json::parse(text, std::ref(duplicates));
+        doc = json::parse(text, std::ref(guard));
+    } catch (const NestedTooDeep&) {
+        return Fail("not a Fraymind population file: values are nested more than " +
+                    std::to_string(MaxPopulationNesting) + " levels deep");
     } catch (const json::parse_error& e) {
         return Fail("not valid JSON: " + LibraryMessage(e));
     } catch (const json::exception& e) {
         // A number beyond the range of a double, such as 1e999.
         return Fail(LibraryMessage(e));
     }
-    if (!duplicates.Duplicate.empty())
-        return Fail("the field \"" + Printable(duplicates.Duplicate) + "\" appears twice");
+    if (!guard.Duplicate.empty())
+        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
     return ReadDocument(doc, settings);
 }
 
@@ -329,13 +373,35 @@ Result<void> LoadPopulationFile(Run& run, const std::filesystem::path& path) {
     return Success();
 }
 
-Result<void> SavePopulationFile(const Run& run, const std::filesystem::path& path) {
-    if (!run.Started())
-        return Fail(path.string() + ": nothing to save, there is no population before the start");
+Result<std::string> PopulationDocument(const Run& run) {
+    if (!run.Started()) return Fail("nothing to save, there is no population before the start");
     const Population population = run.CapturePopulation();
     if (Result<void> check = CheckPopulation(population, run.Settings()); !check)
-        return Fail(path.string() + ": cannot save this population: " + check.Error());
-    return WriteFileAtomically(path, WritePopulationJson(population));
+        return Fail("cannot save this population: " + check.Error());
+    return WritePopulationJson(population);
+}
+
+Result<void> SavePopulationFile(const Run& run, const std::filesystem::path& path) {
+    Result<std::string> document = PopulationDocument(run);
+    if (!document) return Fail(path.string() + ": " + document.Error());
+    return WriteFileAtomically(path, *document);
+}
+
+Result<void> CheckRoomToGrow(int generation, int nextBotId, std::int64_t changes,
+                             const RunSettings& settings) {
+    assert(generation >= 0 && generation <= MaxPopulationCounter);
+    assert(nextBotId >= 0 && nextBotId <= MaxPopulationCounter);
+    assert(changes >= 0);
+    const std::int64_t newBots = settings.Evolution.PopulationSize - settings.Evolution.Survivors;
+    std::int64_t room = MaxPopulationCounter - generation;
+    if (newBots > 0)
+        room = std::min<std::int64_t>(room, (MaxPopulationCounter - nextBotId) / newBots);
+    if (changes <= room) return Success();
+    return Fail("this run may make up to " + std::to_string(changes) +
+                " generation changes, but from generation " + std::to_string(generation) +
+                " with next bot id " + std::to_string(nextBotId) +
+                " a population file has room for " + std::to_string(room) +
+                " more (its counters go up to " + std::to_string(MaxPopulationCounter) + ")");
 }
 
 } // namespace fraymind

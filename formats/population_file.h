@@ -7,6 +7,7 @@
 #include "run/result.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ constexpr int PopulationFormatVersion = 1;
 constexpr int MaxPopulationCounter = 1'000'000'000;
 /// A population file is some 20 KB; anything much larger is not one.
 constexpr std::size_t MaxPopulationFileBytes = 4 * 1024 * 1024;
+/// Deepest nesting of arrays and objects a file may hold; the format itself needs 4 (the
+/// document, its bots, a bot, its weights). Deeper input is refused while it is parsed.
+constexpr int MaxPopulationNesting = 32;
 
 /// Whether population may be written, and loaded into a run of settings; a refusal names the
 /// first rule it breaks: Survivors to PopulationSize bots, ids unique and in range, NextBotId
@@ -47,8 +51,19 @@ Result<Population> ReadPopulationFile(const std::filesystem::path& path,
 /// refusal names the file and the fault.
 Result<void> LoadPopulationFile(Run& run, const std::filesystem::path& path);
 
+/// The run's population as a document, checked as a reader will check it. A run without a
+/// population (before the start) has none.
+Result<std::string> PopulationDocument(const Run& run);
+
 /// Writes the run's population to path atomically. A run without a population (before the
 /// start) writes nothing.
 Result<void> SavePopulationFile(const Run& run, const std::filesystem::path& path);
+
+/// Whether a run that starts at generation with nextBotId and makes up to changes generation
+/// changes, each of which brings PopulationSize - Survivors new bots, ends with counters that
+/// a population file holds (MaxPopulationCounter), so that its end can be saved. A refusal
+/// says how many changes fit.
+Result<void> CheckRoomToGrow(int generation, int nextBotId, std::int64_t changes,
+                             const RunSettings& settings);
 
 } // namespace fraymind

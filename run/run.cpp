@@ -52,6 +52,7 @@ void Run::Load(const Population& population) {
     }
     Generations = population.Generation;
     Sim.NextBotId = population.NextBotId;
+    Records.clear();
     BeginGeneration();
 }
 
@@ -75,13 +76,14 @@ void Run::ResetBots() {
     fraymind::ResetBots(Sim);
 }
 
-int Run::AdvanceFrame(int speed, std::int64_t maxSteps) {
+int Run::AdvanceFrame(int speed, std::int64_t maxSteps, const std::atomic<bool>* stop) {
     const int steps = StepsPerFrame(speed);
     // Whatever ran since the last frame (a window's drawing, above all) may have left the
     // processor's vector state dirty.
     ClearVectorUpperState();
     for (int i = 0; i < steps; ++i) {
         if (maxSteps >= 0 && i >= maxSteps) return i;
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return i;
         Sim.Step();
         if (Sim.Rankings != RankingsTold) {
             RankingsTold = Sim.Rankings;

@@ -7,6 +7,7 @@
 #include "run/settings.h"
 #include "sim/world.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,7 +76,8 @@ class Run {
     void Start();
     /// Replaces the population with a checked one: one bot per record, built in order with
     /// its id (with its usual random draws), then given the weights, survivor mark and cut;
-    /// the counters follow the population, and a fresh generation begins.
+    /// the counters follow the population, the history starts empty (the records of the
+    /// run that was replaced are not the loaded population's), and a fresh generation begins.
     void Load(const Population& population);
     /// The bots and counters as they are now.
     Population CapturePopulation() const;
@@ -86,10 +88,12 @@ class Run {
     /// Steps one frame runs at a speed slider position: speed * speed, one at 0.
     static int StepsPerFrame(int speed) { return speed > 0 ? speed * speed : 1; }
     /// One frame: StepsPerFrame(speed) steps, then the generation change once the generation
-    /// has lasted GenerationSteps. With maxSteps >= 0 the frame stops after that many steps;
-    /// a frame cut short neither ends (no FrameDone) nor changes generation. Returns the
-    /// number of steps run.
-    int AdvanceFrame(int speed, std::int64_t maxSteps = -1);
+    /// has lasted GenerationSteps. With maxSteps >= 0 the frame stops after that many steps,
+    /// and with stop it stops before any step that finds *stop true (set from another thread
+    /// or a signal handler, say); a frame cut short neither ends (no FrameDone) nor changes
+    /// generation. Returns the number of steps run.
+    int AdvanceFrame(int speed, std::int64_t maxSteps = -1,
+                     const std::atomic<bool>* stop = nullptr);
 
   private:
     void BeginGeneration();

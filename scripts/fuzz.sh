@@ -48,9 +48,25 @@ population 3 40 "$(bot 20 true -1 "$weights_41")" "${bots[@]:1:5}" >"$corpus/41-
 population 3 40 "$(bot 20 true -1 "\"NaN\", $weights_41")" "${bots[@]:1:5}" >"$corpus/string-weight.json"
 head -c 300 "$corpus/valid.json" >"$corpus/truncated.json"
 printf '{"format": "fraymind-genome", "version": 1}' >"$corpus/wrong-format.json"
+# Nesting far deeper than a recursive reader or printer survives (some 70,000 levels crash
+# one), in the values that messages quote, so that the fuzzer works from there.
+nested() { # depth open close
+  local depth=$1
+  head -c "$depth" /dev/zero | tr '\0' "$2"
+  printf 0
+  head -c "$depth" /dev/zero | tr '\0' "$3"
+}
+deep=100000
+printf '{"format": %s}' "$(nested $deep '[' ']')" >"$corpus/deep-format.json"
+population "$(nested $deep '[' ']')" 40 "${bots[@]:0:6}" >"$corpus/deep-generation.json"
+population 3 40 "$(bot "$(nested $deep '[' ']')" true -1)" "${bots[@]:1:5}" >"$corpus/deep-id.json"
+printf '{"format": "fraymind-population", "version": %s, "generation": 3}' \
+  "$(nested $deep '[' ']')" >"$corpus/deep-version.json"
 
-# Findings go to the build folder, not the work tree.
+# Findings go to the build folder, not the work tree. Inputs may be as long as the largest
+# file the reader takes (4 MiB) and one byte more, so that the deep seeds and the size limit
+# are reached.
 mkdir -p "$build/findings"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$build/fuzz/fuzz_population" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  "$build/fuzz/fuzz_population" -max_total_time="$seconds" -max_len=4194305 -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$build/findings/" "$build/corpus/population"

@@ -27,9 +27,10 @@ int WeightColumnWidth(int clientWidth, int colCount) {
     return std::max(0, static_cast<int>(std::nearbyint(width)));
 }
 
-GenomeWindow::GenomeWindow(QWidget& mainWindow, const RunController& controller)
-    : QWidget(&mainWindow, Qt::Tool), Table(new StringGrid(this)), Controller(controller) {
+GenomeWindow::GenomeWindow(const RunController& controller)
+    : QWidget(nullptr, Qt::Window), Table(new StringGrid(this)), Controller(controller) {
     setObjectName(QStringLiteral("Form2"));
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral(" - GNome  -  (Weights)"));
     setFont(TahomaPixels(11));
     // A tool window that the user cannot resize; the program still sets its width.
@@ -58,6 +59,14 @@ void GenomeWindow::paintEvent(QPaintEvent*) {
 
 void GenomeWindow::resizeEvent(QResizeEvent*) {
     Table->setGeometry(rect());
+    // The window is laid out for the width it is shown at: pinning it to the monitor on its
+    // first showing widens it.
+    if (isVisible()) FitColumns();
+}
+
+void GenomeWindow::showEvent(QShowEvent*) {
+    PinToLastMonitor();
+    FitColumns();
 }
 
 void GenomeWindow::PinToLastMonitor() {
@@ -84,8 +93,13 @@ void GenomeWindow::LayoutTable() {
     Table->SetRowCount(static_cast<int>(Shown.size()) + 1);
     Table->SetFixedCols(1);
     Table->SetFixedRows(1);
-    Table->SetDefaultColWidth(WeightColumnWidth(Table->ClientWidth(), Table->ColCount()));
+    FitColumns();
     Table->repaint();
+}
+
+void GenomeWindow::FitColumns() {
+    if (Shown.empty()) return;
+    Table->SetDefaultColWidth(WeightColumnWidth(Table->ClientWidth(), Table->ColCount()));
 }
 
 void GenomeWindow::DrawCell(GridCanvas& canvas, int col, int row, const QRect& cell) const {

@@ -1,6 +1,7 @@
 // The genome window: every shown bot's network weights in one row, coloured by the parent
 // from which a child inherited them. Pinned to the top-left corner of the last monitor,
-// across its whole width.
+// across its whole width; a window of its own, so that the main window, which it covers,
+// can come in front of it.
 #pragma once
 
 #include "ui/string_grid.h"
@@ -22,9 +23,11 @@ int WeightColumnWidth(int clientWidth, int colCount);
 class GenomeWindow final : public QWidget {
     Q_OBJECT
   public:
-    /// A hidden tool window of mainWindow that shows the bots of controller's run as each
-    /// generation begins.
-    GenomeWindow(QWidget& mainWindow, const RunController& controller);
+    /// A hidden window that shows the bots of controller's run as each generation begins.
+    /// It has no parent: a window that belongs to another is kept in front of it, and this
+    /// one covers most of the main window. Whoever makes it deletes it; it does not keep the
+    /// program running once the main window has closed.
+    explicit GenomeWindow(const RunController& controller);
 
     /// The bots shown, in ranking order as of the last generation start. Not owned: each
     /// generation start, which may have destroyed some of them, replaces them all.
@@ -36,12 +39,15 @@ class GenomeWindow final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     /// Takes the run's bots as they are now and reshapes the table for them.
     void ShowGeneration();
     /// Reshapes the table for the shown bots and repaints it.
     void LayoutTable();
+    /// Shares the table's width among its columns, as LayoutTable does.
+    void FitColumns();
     /// Paints cell (col, row) over the grid's default painting.
     void DrawCell(GridCanvas& canvas, int col, int row, const QRect& rect) const;
     /// Puts the window back at the top-left corner of the last monitor, as wide as it.

@@ -9,11 +9,14 @@
 #include "ui/progress_window.h"
 #include "ui/run_controller.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -53,7 +56,7 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     PlaceOnScreen();
     // The side windows after the main window has its place: the highscore window opens
     // beside it.
-    Genome = new GenomeWindow(*this, controller);
+    Genome = new GenomeWindow(controller);
     Highscore = new HighscoreWindow(*this, controller);
     Progress = new ProgressWindow(*this, controller);
     Inspector = new InspectorWindow(*this, controller);
@@ -75,11 +78,16 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     Controller.SetArenaSize(View->width(), View->height());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The one side window that is not a child of this one.
+    delete Genome;
+}
 
 void MainWindow::BuildComponents() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Fraymind"));
+    // The application's name until the first generation gives it a number.
+    setWindowIconText(QStringLiteral("Fraymind"));
     setFont(TahomaPixels(11));
 
     auto* client = new QWidget(this);
@@ -159,6 +167,8 @@ void MainWindow::BuildComponents() {
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Only a file that exists can be loaded: the dialog refuses other names itself.
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
 
@@ -215,7 +225,16 @@ void MainWindow::SavePopulation() {
 }
 
 void MainWindow::LoadPopulation() {
-    if (ExecDialog(*OpenDialog) != QDialog::Accepted) return;
+    // Each time a new name: the folder stays, the name typed last time does not (Qt's own
+    // dialog keeps it in its name field, which selectFile cannot empty).
+    if (auto* name = OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    const int answer = ExecDialog(*OpenDialog);
+    // The file-name completion may still show its list when Return closed the dialog; it
+    // would stay over the arena.
+    for (QCompleter* completer : OpenDialog->findChildren<QCompleter*>())
+        if (completer->popup() != nullptr) completer->popup()->hide();
+    if (answer != QDialog::Accepted) return;
     OpenPopulation(ChosenPath(*OpenDialog));
 }
 

@@ -31,9 +31,9 @@ class MainWindow final : public QMainWindow {
     explicit MainWindow(RunController& controller, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// The application title: "[N] - Fraymind" with the generation shown, empty before the
-    /// run starts. Separate from the window's caption, which stays "Fraymind"; on X11 it is
-    /// the window's icon name, which task bars show.
+    /// The application title: "[N] - Fraymind" with the generation shown, "Fraymind" before
+    /// the run starts. Separate from the window's caption, which stays "Fraymind"; on X11 it
+    /// is the window's icon name, which task bars show.
     QString ApplicationTitle() const;
 
     /// Opens a population file as "LoadFromFile" does once a file is picked: checked whole,
@@ -66,7 +66,8 @@ class MainWindow final : public QMainWindow {
     QAction* ShowInspectorAction = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
-    // The side windows: tool windows of this one.
+    // The side windows: tool windows of this one, but for the genome window, which is a
+    // window of its own (owned all the same).
     GenomeWindow* Genome = nullptr;
     HighscoreWindow* Highscore = nullptr;
     ProgressWindow* Progress = nullptr;

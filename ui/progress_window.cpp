@@ -9,8 +9,43 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace fraymind {
+
+namespace {
+/// At most this many steps between ticks along an axis.
+constexpr int MaxTickSteps = 6;
+
+/// 1, 2 or 5 times a power of ten, the smallest such that span takes at most maxSteps of
+/// it, and at least minStep.
+double RoundStep(double span, int maxSteps, double minStep) {
+    const double rough = span / maxSteps;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * power >= rough) {
+            step = m * power;
+            break;
+        }
+    return std::max(step, minStep);
+}
+} // namespace
+
+void SetRoundTicks(QValueAxis& axis, double low, double high, double minStep) {
+    const double step = RoundStep(high - low, MaxTickSteps, minStep);
+    // Whole multiples of the step, so that every tick is one; rounded to the step's own
+    // digits, so that the ends carry no binary fuzz (0.6000000000000001).
+    const double first = std::floor(low / step + 1e-9);
+    const double last = std::ceil(high / step - 1e-9);
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step))));
+    const double scale = std::pow(10.0, decimals);
+    axis.setRange(std::round(first * step * scale) / scale,
+                  std::round(last * step * scale) / scale);
+    axis.setTickType(QValueAxis::TicksFixed);
+    axis.setTickCount(static_cast<int>(last - first) + 1);
+    axis.setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+}
 
 ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& controller)
     : QWidget(&mainWindow, Qt::Tool), Controller(controller) {
@@ -29,7 +64,6 @@ ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& control
 
     GenerationAxis = new QValueAxis(Chart);
     GenerationAxis->setTitleText("generation");
-    GenerationAxis->setLabelFormat("%d");
     ScoreAxis = new QValueAxis(Chart);
     ScoreAxis->setTitleText("score");
     Chart->addAxis(GenerationAxis, Qt::AlignBottom);
@@ -48,6 +82,7 @@ ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& control
     layout->addWidget(View);
 
     connect(&controller, &RunController::GenerationFinished, this, &ProgressWindow::ShowHistory);
+    connect(&controller, &RunController::RunStarted, this, &ProgressWindow::ShowNewRun);
 }
 
 int ProgressWindow::PointCount() const {
@@ -71,13 +106,21 @@ void ProgressWindow::ShowHistory() {
     FitAxes();
 }
 
+void ProgressWindow::ShowNewRun() {
+    for (QLineSeries* series : {BestSeries, SurvivorSeries, MeanSeries})
+        series->clear();
+    MinScore = 0;
+    MaxScore = 0;
+    ShowHistory();
+}
+
 void ProgressWindow::FitAxes() {
     const int count = PointCount();
     const double first = count > 0 ? BestSeries->at(0).x() : 1;
     const double last = count > 0 ? BestSeries->at(count - 1).x() : 1;
-    GenerationAxis->setRange(first, std::max(last, first + 1));
+    SetRoundTicks(*GenerationAxis, first, std::max(last, first + 1), 1);
     const double margin = std::max(1.0, (MaxScore - MinScore) * 0.05);
-    ScoreAxis->setRange(MinScore - margin, MaxScore + margin);
+    SetRoundTicks(*ScoreAxis, MinScore - margin, MaxScore + margin, 0);
 }
 
 } // namespace fraymind

@@ -13,10 +13,15 @@ namespace fraymind {
 
 class RunController;
 
+/// Gives axis round ticks over at least low..high: a step of 1, 2 or 5 times a power of ten
+/// (minStep at least), the ends on multiples of it, and labels with the step's decimals.
+void SetRoundTicks(QValueAxis& axis, double low, double high, double minStep);
+
 class ProgressWindow final : public QWidget {
     Q_OBJECT
   public:
-    /// A hidden tool window of mainWindow that follows the history of controller's run.
+    /// A hidden tool window of mainWindow that follows the history of controller's run. A
+    /// run that starts (a load above all) starts the chart afresh from its own history.
     ProgressWindow(QWidget& mainWindow, const RunController& controller);
 
     /// Points shown per series.
@@ -25,18 +30,21 @@ class ProgressWindow final : public QWidget {
     QLineSeries* BestSeries = nullptr;
     QLineSeries* SurvivorSeries = nullptr;
     QLineSeries* MeanSeries = nullptr;
+    /// Ticks at round values: the ends of each axis are multiples of its tick step.
+    QValueAxis* GenerationAxis = nullptr;
+    QValueAxis* ScoreAxis = nullptr;
 
   private:
     /// Brings the chart up to date with the run's history: one point per series for every
     /// record not yet shown.
     void ShowHistory();
+    /// Empties the chart and shows the run's history from its start.
+    void ShowNewRun();
     void FitAxes();
 
     const RunController& Controller;
     QChart* Chart = nullptr;
     QChartView* View = nullptr;
-    QValueAxis* GenerationAxis = nullptr;
-    QValueAxis* ScoreAxis = nullptr;
     double MinScore = 0;
     double MaxScore = 0;
 };

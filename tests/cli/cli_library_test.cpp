@@ -3,15 +3,18 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/runner.h"
+#include "run/run.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -129,6 +132,12 @@ TEST(Options, BoundsAreAcceptedInBothSpellings) {
     EXPECT_EQ(r->Options.Steps, 1);
 }
 
+TEST(Options, ADoubleDashAtTheEndEndsTheOptions) {
+    const Result<CommandLine> r = Parse({"--seed", "5", "--"});
+    ASSERT_TRUE(r.Ok()) << r.Error();
+    EXPECT_EQ(r->Options.Seed, 5u);
+}
+
 TEST(Options, EveryFaultIsReportedAtOnce) {
     const Result<CommandLine> r = Parse({"--seed", "x", "--speed", "99", "--arena", "1x1"});
     ASSERT_FALSE(r.Ok());
@@ -177,6 +186,24 @@ TEST(RunLength, GenerationsLastWholeFramesAndTheSmallerLimitWins) {
     EXPECT_EQ(TargetSteps(3, std::nullopt, Length, 400, 1, 800, 16000), 16000 + 2 * 15200 - 800);
     // Another generation length: 1,000 steps last three frames of 400.
     EXPECT_EQ(TargetSteps(2, std::nullopt, 1000, 400, 0, 0, 0), 2 * 1200);
+}
+
+// The summary's rate is that of the simulation: the time spent writing the outputs at the
+// end (a slow disk, a large picture) does not count.
+TEST(RunReport, TheRateCountsTheStepsAloneNotTheWritingAtTheEnd) {
+    RunOptions options;
+    options.Seed = 1;
+    options.Steps = 10;
+    RunHooks hooks;
+    hooks.Finish = [](fraymind::Run&) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return std::vector<std::string>{};
+    };
+    StreamOutputs none;
+    const RunReport report = RunSimulation(options, 1, hooks, none, stderr, false);
+    EXPECT_EQ(report.ExitCode, ExitOk);
+    EXPECT_EQ(report.Steps, 10);
+    EXPECT_LT(report.Seconds, 1.0);
 }
 
 } // namespace

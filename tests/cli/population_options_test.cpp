@@ -74,6 +74,14 @@ TEST_F(PopulationOptionsTest, BadLoadStopsBeforeAnythingIsCreated) {
     nlohmann::json few = nlohmann::json::parse(good);
     few["bots"].erase(few["bots"].begin() + 5, few["bots"].end());
     std::ofstream(Dir.Path / "few.json") << few.dump();
+    // Far deeper than a recursive reader or printer survives, in the values that messages show.
+    const std::string deep(70000, '[');
+    std::ofstream(Dir.Path / "deep-format.json")
+        << "{\"format\":" << deep << std::string(70000, ']') << "}";
+    std::string deepVersion = good;
+    deepVersion.replace(deepVersion.find("\"version\": 1"), 12,
+                        "\"version\": " + deep + std::string(70000, ']'));
+    std::ofstream(Dir.Path / "deep-version.json") << deepVersion;
 
     const struct {
         std::string File;
@@ -82,6 +90,10 @@ TEST_F(PopulationOptionsTest, BadLoadStopsBeforeAnythingIsCreated) {
         {"absent.json", "--load: absent.json: no such file"},
         {"truncated.json", "--load: truncated.json: not valid JSON: "},
         {"few.json", "--load: few.json: has 5 bots; a population has 6 to 20"},
+        {"deep-format.json", "--load: deep-format.json: not a Fraymind population file: values "
+                             "are nested more than 32 levels deep"},
+        {"deep-version.json", "--load: deep-version.json: not a Fraymind population file: "
+                              "values are nested more than 32 levels deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
@@ -112,5 +124,56 @@ TEST_F(PopulationOptionsTest, SaveTargetIsCheckedBeforeTheRun) {
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
     }
     EXPECT_FALSE(fs::exists(Dir.Path / "p.json"));
+}
+
+// What a population file holds has limits: a run whose end could pass them is refused before
+// it starts, rather than losing its population (and its picture) when it is saved.
+TEST_F(PopulationOptionsTest, ARunThatCouldOutgrowThePopulationFileIsRefusedUpFront) {
+    ASSERT_EQ(Sim("--seed 5 --steps 1 --save good.json").Status, 0);
+    const nlohmann::json good = nlohmann::json::parse(Contents("good.json"));
+    const auto write = [&](const std::string& name, int generation, int nextId) {
+        nlohmann::json doc = good;
+        doc["generation"] = generation;
+        doc["next_bot_id"] = nextId;
+        std::ofstream(Dir.Path / name) << doc.dump();
+    };
+    write("at-limit.json", MaxPopulationCounter, 1000);
+    write("one-short.json", MaxPopulationCounter - 1, 1000);
+    write("ids-near-limit.json", 5, MaxPopulationCounter - 13);
+    const struct {
+        std::string Args;
+        int Status;
+        std::string Message;
+    } cases[] = {
+        {"--load at-limit.json --generations 1 --save out.json --png out.png", 2,
+         "--save: this run may make up to 1 generation changes, but from generation 1000000000 "
+         "with next bot id 1000 a population file has room for 0 more (its counters go up to "
+         "1000000000); ask for fewer generations with --generations"},
+        // Without --save nothing is written that has a limit; within it, the run goes.
+        {"--load at-limit.json --steps 15200", 0, ""},
+        {"--load at-limit.json --steps 15199 --save out.json", 0, ""},
+        {"--load one-short.json --generations 2 --save out.json", 2,
+         "may make up to 2 generation changes, but from generation 999999999"},
+        {"--load ids-near-limit.json --generations 1 --save out.json", 2,
+         "with next bot id 999999987 a population file has room for 0 more"},
+        {"--seed 1 --generations 2147483647 --save out.json", 2,
+         "may make up to 2147483647 generation changes, but from generation 0 with next bot id "
+         "20 a population file has room for 71428570 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const ProgramRun run = Sim(c.Args);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(fs::exists(Dir.Path / "out.json"),
+                  c.Status == 0 && c.Args.find("--save") != std::string::npos);
+        EXPECT_FALSE(fs::exists(Dir.Path / "out.png"));
+        fs::remove(Dir.Path / "out.json");
+    }
+
+    // One short of the limit, one generation reaches it, and that file saves and loads again.
+    const ProgramRun last = Sim("--seed 2 --load one-short.json --generations 1 --save out.json");
+    ASSERT_EQ(last.Status, 0) << last.Err;
+    EXPECT_EQ(Read("out.json").Generation, MaxPopulationCounter);
 }
 } // namespace

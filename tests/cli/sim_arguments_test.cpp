@@ -2,6 +2,8 @@
 // it was, and only what the user asked for reaches standard output.
 #include "support/run_program.h"
 
+#include "cli/options.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,7 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "--map-png: cannot write '{dir}/missing/m.png': the folder"},
         BadArguments{"MapCsvAndStatsSameFile",
                      {"--map-csv", "{dir}/old.csv"},
-                     "--stats and --map-csv name the same file"}),
+                     "--stats and --map-csv name the same file"},
+        // "--" ends the options; what follows is not read as options after all.
+        BadArguments{"OptionsAfterDoubleDash",
+                     {"--seed", "5", "--", "--steps", "3"},
+                     "unexpected argument '--steps' after '--'; fraymind-sim takes options only"},
+        BadArguments{
+            "ArgumentAfterDoubleDash", {"--", "extra"}, "unexpected argument 'extra' after '--'"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A file or folder that cannot be written: only an ordinary user is refused, root may write
@@ -187,6 +195,33 @@ TEST(SimOutput, HelpAndVersionGoToStandardOutput) {
     run = RunSim({"--version"});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, std::string("fraymind-sim ") + FRAYMIND_VERSION + "\n");
+}
+
+// What --help and --version print is their whole result: a standard output that cannot take
+// it is a failure.
+TEST(SimOutput, HelpAndVersionFailWhenStandardOutputCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const auto run = RunSim({option}, {}, "/dev/full");
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err,
+                  "fraymind-sim: cannot write to standard output: No space left on device\n");
+    }
+}
+
+// The README's table of options is the user's reference: every option of the table that the
+// parser reads is in it.
+TEST(SimOutput, TheReadmeListsEveryOption) {
+    const std::string readme = FileText(FRAYMIND_README);
+    ASSERT_FALSE(readme.empty());
+    const std::vector<std::string> options = {"--help", "--version"};
+    std::vector<std::string> missing;
+    for (const fraymind::OptionSpec& spec : fraymind::Options())
+        if (readme.find("| `" + spec.Name + " " + spec.ValueName + "` |") == std::string::npos)
+            missing.push_back(spec.Name);
+    for (const std::string& option : options)
+        if (readme.find("| `" + option + "` |") == std::string::npos) missing.push_back(option);
+    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 TEST(SimOutput, ARunPrintsOnlyItsSummaryOnStandardError) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -112,6 +115,111 @@ TEST_F(FileIoTest, FailedWriteLeavesTheOldFileByteForByte) {
     EXPECT_TRUE(error.starts_with(target.string() + ": cannot write (")) << error;
     EXPECT_EQ(FileText(target), old);
     EXPECT_EQ(Listing(), std::vector<std::string>{"p.json"});
+}
+
+// A symbolic link stays in place and what it points to is replaced, also when it does not
+// exist yet; a file that is not regular is never replaced by a regular one.
+TEST_F(FileIoTest, AtomicWriteFollowsLinksAndRefusesSpecialFiles) {
+    fs::create_directory(Dir.Path / "real");
+    Dir.Write("real/old.json", "old");
+    fs::create_symlink("real/old.json", Dir.Path / "link.json");
+    fs::create_symlink("real/new.json", Dir.Path / "dangling.json");
+    fs::create_directory_symlink("real", Dir.Path / "through");
+    for (const auto& [path, target] :
+         {std::pair{Dir.Path / "link.json", Dir.Path / "real/old.json"},
+          std::pair{Dir.Path / "dangling.json", Dir.Path / "real/new.json"},
+          std::pair{Dir.Path / "through/other.json", Dir.Path / "real/other.json"}}) {
+        SCOPED_TRACE(path);
+        const Result<void> written = WriteFileAtomically(path, "new");
+        ASSERT_TRUE(written.Ok()) << written.Error();
+        EXPECT_EQ(FileText(target), "new");
+    }
+    EXPECT_TRUE(fs::is_symlink(Dir.Path / "link.json"));
+    EXPECT_TRUE(fs::is_symlink(Dir.Path / "dangling.json"));
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"dangling.json", "link.json", "real", "through"}));
+
+    ASSERT_EQ(::mkfifo((Dir.Path / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("loop-b", Dir.Path / "loop-a");
+    fs::create_symlink("loop-a", Dir.Path / "loop-b");
+    const struct {
+        fs::path Target;
+        std::string Reason;
+    } refused[] = {
+        {Dir.Path / "pipe",
+         "is not a regular file (a device, a named pipe or a socket), which is never replaced"},
+        {Dir.Path / "loop-a", "a loop of symbolic links"},
+        {Dir.Path / std::string(300, 'n'), "the name is too long"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Target);
+        const Result<void> written = WriteFileAtomically(c.Target, "new");
+        ASSERT_FALSE(written.Ok());
+        EXPECT_EQ(written.Error(), c.Target.string() + ": " + c.Reason);
+    }
+    EXPECT_EQ(fs::status(Dir.Path / "pipe").type(), fs::file_type::fifo);
+}
+
+TEST_F(FileIoTest, ResolvedPathsFollowEveryLinkOnTheWay) {
+    fs::create_directory(Dir.Path / "a");
+    fs::create_directory_symlink("a", Dir.Path / "to-a");
+    fs::create_symlink("../missing.txt", Dir.Path / "a/up");
+    fs::create_symlink(Dir.Path / "to-a/up", Dir.Path / "chain");
+    const struct {
+        fs::path Path;
+        fs::path Resolved;
+    } cases[] = {
+        {Dir.Path / "to-a/x.txt", Dir.Path / "a/x.txt"},
+        {Dir.Path / "chain", Dir.Path / "missing.txt"},
+        {Dir.Path / "to-a/../a/./y", Dir.Path / "a/y"},
+        {Dir.Path / "none/deeper/z", Dir.Path / "none/deeper/z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const Result<fs::path> resolved = ResolveLinks(c.Path);
+        ASSERT_TRUE(resolved.Ok()) << resolved.Error();
+        EXPECT_EQ(*resolved, c.Resolved);
+    }
+}
+
+// A write killed in the middle (here by the file-size signal, whose default action ends the
+// process) leaves no partial temporary file in the folder.
+TEST_F(FileIoTest, AKilledWriteLeavesNothingBehind) {
+    const std::string old = "{\"old\": true}\n";
+    const fs::path target = Dir.Write("p.json", old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)WriteFileAtomically(target, std::string(100000, 'n'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was expected to be killed";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(FileText(target), old);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"p.json"});
+}
+
+// A replaced file keeps its owner and group where the writer may set them: root may.
+TEST_F(FileIoTest, AReplacedFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const fs::path target = Dir.Write("p.json", "old");
+    ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+    const Result<void> written = WriteFileAtomically(target, "new");
+    ASSERT_TRUE(written.Ok()) << written.Error();
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4242u);
+    EXPECT_EQ(info.st_gid, 4343u);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(FileText(target), "new");
 }
 
 TEST_F(FileIoTest, ReadReportsEachFaultAndHoldsTheLimit) {

@@ -309,6 +309,74 @@ TEST(PopulationFile, EveryBadFileIsRefusedWithItsOwnMessage) {
     }
 }
 
+/// open levels of '[' (or '{"a":' with objects) around a 0, closed again.
+std::string Nested(int levels, bool objects = false) {
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += objects ? "{\"a\":" : "[";
+    text += "0";
+    for (int i = 0; i < levels; ++i)
+        text += objects ? "}" : "]";
+    return text;
+}
+
+// Nesting deeper than any population file needs is refused while parsing, wherever it is, so
+// that neither the reader nor its messages recurse without bound; up to the limit a value is
+// judged as usual and shown only in part.
+TEST(PopulationFile, DeepNestingIsRefusedAndLongValuesAreShownInPart) {
+    const std::string valid = WritePopulationJson(Evolved());
+    const auto replaced = [&](const std::string& what, const std::string& with) {
+        std::string text = valid;
+        return text.replace(text.find(what), what.size(), with);
+    };
+    const std::string firstId = "\"id\": " + std::to_string(Evolved().Bots[0].Id);
+    // Far deeper than a recursive printer survives, in every place that a message shows.
+    const int deep = 100000;
+    const std::string tooDeep = "not a Fraymind population file: values are nested more than " +
+                                std::to_string(MaxPopulationNesting) + " levels deep";
+    const struct {
+        std::string Name;
+        std::string Text;
+    } deepFiles[] = {
+        {"format", "{\"format\":" + Nested(deep) + "}"},
+        {"version", replaced("\"version\": 1", "\"version\": " + Nested(deep))},
+        {"bot id", replaced(firstId, "\"id\": " + Nested(deep, true))},
+        {"a weight", replaced("\"weights\": [", "\"weights\": [" + Nested(deep) + ",")},
+        {"the document", Nested(deep)},
+        {"one level too deep", "{\"format\":" + Nested(MaxPopulationNesting) + "}"},
+    };
+    for (const auto& c : deepFiles) {
+        SCOPED_TRACE(c.Name);
+        const Result<Population> read = ParsePopulationJson(c.Text, Settings());
+        ASSERT_FALSE(read.Ok());
+        EXPECT_EQ(read.Error(), tooDeep);
+    }
+
+    // At the limit the file is read, and the message shows the start of the value.
+    const std::string atLimit = "{\"format\":" + Nested(MaxPopulationNesting - 1) + "}";
+    Result<Population> read = ParsePopulationJson(atLimit, Settings());
+    ASSERT_FALSE(read.Ok());
+    EXPECT_EQ(read.Error(), "not a Fraymind population file: \"format\" is " +
+                                std::string(MaxPopulationNesting - 1, '[') + "0" +
+                                std::string(40 - MaxPopulationNesting, ']') +
+                                "..., expected \"fraymind-population\"");
+
+    // A long value is not printed whole either.
+    read = ParsePopulationJson(
+        replaced("\"version\": 1", "\"version\": \"" + std::string(1000000, 'x') + "\""),
+        Settings());
+    ASSERT_FALSE(read.Ok());
+    EXPECT_EQ(read.Error(), "unsupported version \"" + std::string(39, 'x') +
+                                "...; this program reads version 1");
+    json manyKeys = ValidDocument();
+    manyKeys["bots"] = json::object();
+    for (int i = 0; i < 1000; ++i)
+        manyKeys["bots"][std::string(500, 'k') + std::to_string(i)] = std::string(500, 'v');
+    read = ParsePopulationJson(manyKeys.dump(), Settings());
+    ASSERT_FALSE(read.Ok());
+    EXPECT_EQ(read.Error(), "\"bots\" must be an array, got {\"" + std::string(38, 'k') + "...");
+}
+
 /// A run of the test's settings drawing from a generator that counts, three frames in.
 struct CountedRun {
     explicit CountedRun(std::uint32_t seed)

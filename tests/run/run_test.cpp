@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <numeric>
 #include <ostream>
@@ -253,6 +254,64 @@ TEST(RunTest, AFrameCutShortNeitherEndsNorChangesTheGeneration) {
     ASSERT_EQ(run.History().size(), 1u);
     EXPECT_EQ(run.History()[0].Steps, 556);
     EXPECT_EQ(spy.Steps, 556);
+}
+
+/// Raises a stop flag after a given number of steps, as a signal handler would in the middle
+/// of a frame.
+class StopAfter : public RunListener {
+  public:
+    StopAfter(std::atomic<bool>& flag, int steps) : Flag(flag), Left(steps) {}
+    void StepDone(const Run&) override {
+        if (--Left == 0) Flag = true;
+    }
+
+  private:
+    std::atomic<bool>& Flag;
+    int Left;
+};
+
+TEST(RunTest, AStopFlagCutsTheFrameShortAfterTheStepUnderWay) {
+    RunSettings settings;
+    settings.Evolution.GenerationSteps = 500;
+    fraymind::Run run(settings, 3);
+    run.Start();
+    EventSpy spy;
+    run.AddListener(spy);
+    std::atomic<bool> stop{false};
+
+    // Unset, it changes nothing: a whole frame and the generation change it brings.
+    EXPECT_EQ(run.AdvanceFrame(20, -1, &stop), 400);
+    EXPECT_EQ(spy.Frames, 1);
+
+    StopAfter stopper(stop, 130);
+    run.AddListener(stopper);
+    EXPECT_EQ(run.AdvanceFrame(20, -1, &stop), 130);
+    EXPECT_EQ(run.GetWorld().StepsInGeneration, 530);
+    EXPECT_EQ(spy.Frames, 1);
+    EXPECT_EQ(run.Generation(), 0);
+    // Set, it runs no step at all.
+    EXPECT_EQ(run.AdvanceFrame(20, -1, &stop), 0);
+    EXPECT_EQ(spy.Steps, 530);
+    EXPECT_EQ(run.Generation(), 0);
+    run.RemoveListener(stopper);
+}
+
+TEST(RunTest, ALoadStartsTheHistoryAfresh) {
+    RunSettings settings;
+    settings.Evolution.GenerationSteps = 100;
+    fraymind::Run run(settings, 5);
+    run.Start();
+    while (run.Generation() < 2)
+        run.AdvanceFrame(20);
+    ASSERT_EQ(run.History().size(), 2u);
+    const Population saved = run.CapturePopulation();
+
+    // The records of the run that is replaced are not the loaded population's.
+    run.Load(saved);
+    EXPECT_TRUE(run.History().empty());
+    run.AdvanceFrame(20);
+    ASSERT_EQ(run.History().size(), 1u);
+    EXPECT_EQ(run.History()[0].Generation, saved.Generation + 1);
 }
 
 struct GenerationLengthCase {

@@ -29,7 +29,7 @@ const QColor Green(5, 150, 5);
 const QColor Blue(5, 5, 150);
 const QColor SurvivorRed(200, 5, 5);
 
-// The first generation of a run shown in the genome window of a stand-in main window.
+// The first generation of a run shown in a genome window.
 class GenomeTable : public ::testing::Test {
   protected:
     GenomeTable() { StartHeld(Controller); }
@@ -37,17 +37,15 @@ class GenomeTable : public ::testing::Test {
     StringGrid& Grid() { return *Form.Table; }
     Bot& ShownBot(int row) { return *WritableWorld(Controller).Bots[row - 1]; }
 
-    QWidget Main;
     RunController Controller{RunSettings{}, TestSeed};
-    GenomeWindow Form{Main, Controller};
+    GenomeWindow Form{Controller};
 };
 
 } // namespace
 
 TEST(GenomeTableBeforeStart, OneRowOfTwoEmptyCells) {
-    QWidget main;
     RunController controller(RunSettings{}, TestSeed);
-    GenomeWindow form(main, controller);
+    GenomeWindow form(controller);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), QStringLiteral(" - GNome  -  (Weights)"));
     EXPECT_EQ(form.size(), QSize(887, 665));
@@ -166,6 +164,17 @@ TEST_F(GenomeTable, PaintingPinsTheWindowToTheLastMonitor) {
     EXPECT_EQ(Form.frameGeometry().width(), monitor.width());
     EXPECT_EQ(Form.height(), 665);
     EXPECT_EQ(Grid().width(), Form.width());
+}
+
+// Hidden, the window has its design size; shown, it is pinned across the monitor, and the
+// columns share that width at once rather than at the next generation start.
+TEST_F(GenomeTable, ShowingLaysTheColumnsOutForTheWidthShown) {
+    const QRect monitor = QGuiApplication::screens().back()->geometry();
+    ASSERT_NE(monitor.width(), 887) << "the test needs a monitor of another width";
+    Form.show();
+    fraymind_test::Settle();
+    ASSERT_EQ(Form.frameGeometry().width(), monitor.width());
+    EXPECT_EQ(Grid().DefaultColWidth(), WeightColumnWidth(Grid().ClientWidth(), 43));
 }
 
 TEST_F(GenomeTable, RenderedColoursOfAChild) {

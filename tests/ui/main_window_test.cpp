@@ -10,14 +10,17 @@
 #include "ui/progress_window.h"
 #include "ui/run_controller.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +28,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +86,8 @@ TEST_F(MainWindowTest, OpensIdleAtItsPlaceWithTheArenaSizedToTheView) {
     EXPECT_EQ(window.frameGeometry().width(),
               QGuiApplication::primaryScreen()->geometry().width() - 290);
     EXPECT_EQ(window.GenerationLabel->text(), "generation");
-    EXPECT_TRUE(window.ApplicationTitle().isEmpty());
+    // The application's name before the first generation gives it a number.
+    EXPECT_EQ(window.ApplicationTitle(), "Fraymind");
     EXPECT_TRUE(window.StartAction->isEnabled());
     EXPECT_FALSE(controller.Timer().isActive());
     EXPECT_EQ(controller.Timer().interval(), 1);
@@ -372,6 +377,40 @@ TEST_F(MainWindowTest, SavedPopulationLoadsBackIntoAFreshWindowAndStartsItsRun) 
     EXPECT_EQ(other.Highscore->Table->RowCount(), static_cast<int>(saved.Bots.size()));
 }
 
+// The load dialog picks only files that exist, offers an empty name each time (typing would
+// otherwise append to the last one) and leaves no completion list behind over the arena.
+TEST_F(MainWindowTest, TheLoadDialogPicksAnExistingFileAndClosesCleanly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("population.json");
+    Start();
+    ASSERT_TRUE(controller.SavePopulation(path.toStdString()).Ok());
+    EXPECT_EQ(window.OpenDialog->fileMode(), QFileDialog::ExistingFile);
+
+    QLineEdit* name = window.OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(name->completer(), nullptr);
+    std::vector<QString> offered;
+    window.ExecDialog = [&](QFileDialog& dialog) {
+        offered.push_back(name->text());
+        // The user types the name and presses Return while the completion list is up.
+        dialog.selectFile(path);
+        name->completer()->popup()->show();
+        return int(QDialog::Accepted);
+    };
+    std::vector<std::string> messages;
+    window.ShowMessage = [&](const QString&, const QString& text) {
+        messages.push_back(text.toStdString());
+    };
+    for (int load = 0; load < 2; ++load) {
+        window.LoadAction->trigger();
+        controller.Timer().stop();
+        EXPECT_FALSE(name->completer()->popup()->isVisible()) << load;
+    }
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(offered, (std::vector<QString>{QString(), QString()}));
+}
+
 TEST_F(MainWindowTest, FailedFileCommandsNameTheFileAndLeaveTheRunUntouched) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -448,11 +487,12 @@ TEST_F(MainWindowTest, ViewCommandsShowTheSideWindowsBeforeAndDuringARun) {
     EXPECT_TRUE(window.Highscore->isVisible());
     EXPECT_TRUE(window.Genome->isVisible());
     EXPECT_TRUE(window.Progress->isVisible());
-    // Tool windows of the main window, not windows of their own.
+    // Tool windows of the main window, not windows of their own, but for the genome window.
     for (const QWidget* side :
-         std::initializer_list<const QWidget*>{window.Highscore, window.Genome, window.Progress}) {
+         std::initializer_list<const QWidget*>{window.Highscore, window.Progress}) {
         EXPECT_EQ(side->parentWidget(), &window);
         EXPECT_EQ(side->windowType(), Qt::Tool);
+        EXPECT_EQ(side->windowHandle()->transientParent(), window.windowHandle());
     }
 }
 
@@ -480,4 +520,19 @@ TEST_F(MainWindowTest, AFileGivenAtStartOpensAsLoadFromFileWould) {
     EXPECT_NE(otherScript.messages[0].find("missing.json: no such file"), std::string::npos)
         << otherScript.messages[0];
     EXPECT_EQ(other.GenerationLabel->text(), "generation: 2");
+}
+
+// The genome window covers most of the main window: a window that belongs to the main window
+// (a tool window, or any window with it as transient parent) would be kept in front of it,
+// and no menu could be reached until it was closed.
+TEST_F(MainWindowTest, TheGenomeWindowDoesNotStayInFrontOfTheMainWindow) {
+    window.ShowGenomesAction->trigger();
+    Settle();
+    ASSERT_TRUE(window.Genome->isVisible());
+    EXPECT_EQ(window.Genome->parentWidget(), nullptr);
+    EXPECT_EQ(window.Genome->windowType(), Qt::Window);
+    ASSERT_NE(window.Genome->windowHandle(), nullptr);
+    EXPECT_EQ(window.Genome->windowHandle()->transientParent(), nullptr);
+    // Still the main window's side window: it does not keep the program running.
+    EXPECT_FALSE(window.Genome->testAttribute(Qt::WA_QuitOnClose));
 }
