@@ -12,12 +12,16 @@ namespace fraymind {
 struct ArenaSettings {
     int Width = 796;  ///< pixels
     int Height = 695; ///< pixels
+
+    friend bool operator==(const ArenaSettings&, const ArenaSettings&) = default;
 };
 
 struct RunSettings {
     ArenaSettings Arena;
     WorldSettings World;
     EvolutionSettings Evolution;
+
+    friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
 
 } // namespace fraymind
