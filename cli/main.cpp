@@ -2,6 +2,7 @@
 #include "cli/options.h"
 #include "cli/runner.h"
 #include "formats/population_file.h"
+#include "formats/settings_file.h"
 #include "run/run.h"
 #ifdef FRAYMIND_PNG
 #include "cli/png.h"
@@ -47,21 +48,16 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     const RunOptions& options = command->Options;
-    const RunSettings settings = SettingsFor(options);
 
     std::vector<std::string> errors;
-    if (Result<void> valid = ValidateOptions(options); !valid) errors.push_back(valid.Error());
-    // The population is read and checked whole before any file is created.
-    std::optional<Population> loaded;
-    if (!options.LoadPath.empty()) {
-        Result<Population> read = ReadPopulationFile(options.LoadPath, settings);
-        if (read)
-            loaded = std::move(*read);
-        else
-            errors.push_back("--load: " + read.Error());
-    }
+    // --print-settings writes no file: the outputs are neither checked nor made.
+    if (!options.PrintSettings)
+        if (Result<void> valid = ValidateOptions(options); !valid) errors.push_back(valid.Error());
+    // The settings and the population are read and checked whole before any file is created.
+    Result<RunInputs> inputs = ReadRunInputs(options);
+    if (!inputs) errors.push_back(inputs.Error());
 #ifndef FRAYMIND_PNG
-    if (!options.PngPath.empty())
+    if (!options.PngPath.empty() && !options.PrintSettings)
         errors.push_back("--png: this fraymind-sim was built without Qt, which draws the "
                          "picture; build with -DFRAYMIND_UI=ON");
 #endif
@@ -72,12 +68,17 @@ int main(int argc, char** argv) {
         PrintErrors(text);
         return ExitBadInput;
     }
+    const RunSettings& settings = inputs->Settings;
+    if (options.PrintSettings) {
+        std::fputs(WriteSettingsToml(settings).c_str(), stdout);
+        return ExitOk;
+    }
 
     const std::uint32_t seed = options.Seed.value_or(ClockSeed());
     if (!options.Seed) std::fprintf(stderr, "seed: %u\n", seed);
 
     RunHooks hooks;
-    if (loaded) hooks.Start = [&](Run& run) { run.Load(*loaded); };
+    if (inputs->Loaded) hooks.Start = [&](Run& run) { run.Load(*inputs->Loaded); };
     hooks.Finish = [&](Run& run) -> Result<void> {
         if (!options.SavePath.empty())
             if (Result<void> saved =
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
         return Success();
     };
     const RunReport report =
-        RunSimulation(options, seed, hooks, stderr, ::isatty(STDERR_FILENO) == 1);
+        RunSimulation(options, settings, seed, hooks, stderr, ::isatty(STDERR_FILENO) == 1);
     if (!report.Error.empty()) std::fprintf(stderr, "fraymind-sim: %s\n", report.Error.c_str());
     std::fprintf(stderr, "fraymind-sim: %s\n", FormatSummary(report, seed).c_str());
     return report.ExitCode;

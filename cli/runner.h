@@ -3,12 +3,14 @@
 #pragma once
 
 #include "cli/options.h"
+#include "run/population.h"
 #include "run/result.h"
 #include "run/settings.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fraymind {
@@ -37,13 +39,23 @@ struct RunReport {
     std::string Error; ///< why the run failed; empty on success
 };
 
-/// The settings a run of options uses: the defaults, with the arena the options ask for.
-RunSettings SettingsFor(const RunOptions& options);
+/// What a run starts from: its settings and, with --load, its population.
+struct RunInputs {
+    RunSettings Settings;
+    std::optional<Population> Loaded;
+};
 
-/// Runs the evolution as options say, with the given seed, writing the trace and stats
-/// files. The progress line (when showProgress) and nothing else go to progress.
-RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const RunHooks& hooks,
-                        std::FILE* progress, bool showProgress);
+/// Reads the files that options name for the run's start and settles the settings in force:
+/// the defaults (or, with --load, the settings of the population file), then the settings
+/// file of --settings, then each --set in order, then --arena. The population of --load is
+/// checked against the settings in force. A refusal names the option or file at fault.
+Result<RunInputs> ReadRunInputs(const RunOptions& options);
+
+/// Runs the evolution as options say, under settings and with the given seed, writing the
+/// trace and stats files. The progress line (when showProgress) and nothing else go to
+/// progress.
+RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, std::uint32_t seed,
+                        const RunHooks& hooks, std::FILE* progress, bool showProgress);
 
 /// The one-line summary printed at the end of a run.
 std::string FormatSummary(const RunReport& report, std::uint32_t seed);

@@ -8,6 +8,10 @@
 
 namespace fraymind {
 
+/// The range of each side of the arena, pixels.
+constexpr int MinArenaSide = 30;
+constexpr int MaxArenaSide = 16384;
+
 /// The arena's size when a run starts; the window sets it from its view instead.
 struct ArenaSettings {
     int Width = 796;  ///< pixels

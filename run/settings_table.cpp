@@ -214,7 +214,8 @@ std::string SettingSpec::Accepts() const {
         return "a whole number from " + WholeText(Min) + " to " + WholeText(Max);
     const auto plain = [](double v) {
         char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
         return std::string(buffer, result.ptr);
     };
     return "a number from " + plain(Min) + " to " + plain(Max);

@@ -98,8 +98,10 @@ TEST(Options, DefaultsRunOneGenerationAtFullSpeed) {
     // No arena given: the settings' own, the window's designed arena.
     EXPECT_FALSE(o.ArenaWidth);
     EXPECT_FALSE(o.ArenaHeight);
-    EXPECT_EQ(SettingsFor(o).Arena.Width, 796);
-    EXPECT_EQ(SettingsFor(o).Arena.Height, 695);
+    const Result<RunInputs> inputs = ReadRunInputs(o);
+    ASSERT_TRUE(inputs.Ok()) << inputs.Error();
+    EXPECT_EQ(inputs->Settings, RunSettings{});
+    EXPECT_FALSE(inputs->Loaded);
     EXPECT_EQ(o.GenerationLimit(), 1);
     EXPECT_FALSE(o.Steps);
     EXPECT_TRUE(o.TracePath.empty());
