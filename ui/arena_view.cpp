@@ -2,6 +2,7 @@
 
 #include "common/bitmap_image.h"
 #include "render/arena_drawing.h"
+#include "run/settings.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -13,6 +14,10 @@ ArenaView::ArenaView(QWidget* parent) : QWidget(parent) {
     Picture.SetTextRenderer(&Text);
     // The bitmap covers the view; there is no background to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The arena follows the view, and its settings (which population files keep) accept
+    // only these sides.
+    setMinimumSize(MinArenaSide, MinArenaSide);
+    setMaximumSize(MaxArenaSide, MaxArenaSide);
 }
 
 void ArenaView::ShowWorld(const World& world) {

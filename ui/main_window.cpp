@@ -7,6 +7,7 @@
 #include "ui/highscore_window.h"
 #include "ui/progress_window.h"
 #include "ui/run_controller.h"
+#include "ui/settings_dialog.h"
 
 #include <QAction>
 #include <QFile>
@@ -47,6 +48,10 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     ExecDialog = [](QFileDialog& dialog) { return dialog.exec(); };
     ShowMessage = [this](const QString& title, const QString& text) {
         QMessageBox::warning(this, title, text);
+    };
+    ExecSettings = [](SettingsDialog& dialog) { return dialog.exec(); };
+    AskUser = [this](const QString& title, const QString& text) {
+        return QMessageBox::question(this, title, text) == QMessageBox::Yes;
     };
     BuildComponents();
     PlaceOnScreen();
@@ -124,6 +129,9 @@ void MainWindow::BuildComponents() {
         FileMenu->addAction(QStringLiteral("SaveToFile"), this, &MainWindow::SavePopulation);
     LoadAction =
         FileMenu->addAction(QStringLiteral("LoadFromFile"), this, &MainWindow::LoadPopulation);
+    SettingsAction =
+        FileMenu->addAction(QStringLiteral("settings…"), this, &MainWindow::EditSettings);
+    SettingsAction->setObjectName(QStringLiteral("settings1"));
     StartAction->setObjectName(QStringLiteral("start1"));
     ResetBotsAction->setObjectName(QStringLiteral("resetbots1"));
     FileSeparator->setObjectName(QStringLiteral("N1"));
@@ -151,6 +159,7 @@ void MainWindow::BuildComponents() {
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    Settings = new SettingsDialog(this);
 
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 }
@@ -210,6 +219,17 @@ void MainWindow::LoadPopulation() {
     const Result<void> loaded = Controller.LoadPopulation(ChosenPath(*OpenDialog));
     if (!loaded)
         ShowMessage(QStringLiteral("LoadFromFile"), QString::fromStdString(loaded.Error()));
+}
+
+void MainWindow::EditSettings() {
+    Settings->ShowSettings(Controller.GetRun().Settings());
+    if (ExecSettings(*Settings) != QDialog::Accepted) return;
+    if (Controller.GetRun().Started() &&
+        !AskUser(QStringLiteral("settings…"),
+                 QStringLiteral("Apply the new settings? The run going on ends, and a new run "
+                                "starts with them.")))
+        return;
+    Controller.ApplySettings(Settings->Chosen());
 }
 
 } // namespace fraymind

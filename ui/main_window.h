@@ -20,6 +20,7 @@ class GenomeWindow;
 class HighscoreWindow;
 class ProgressWindow;
 class RunController;
+class SettingsDialog;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -39,6 +40,10 @@ class MainWindow final : public QMainWindow {
     std::function<int(QFileDialog&)> ExecDialog;
     /// Tells the user about a failed file command. Replaceable for the same reason.
     std::function<void(const QString& title, const QString& text)> ShowMessage;
+    /// Shows the settings dialog modally and returns its result. Replaceable likewise.
+    std::function<int(SettingsDialog&)> ExecSettings;
+    /// Asks the user a yes-or-no question; true for yes. Replaceable likewise.
+    std::function<bool(const QString& title, const QString& text)> AskUser;
 
     // Components, owned by the window through Qt's parent links.
     BevelPanel* StatusStrip = nullptr;
@@ -53,12 +58,14 @@ class MainWindow final : public QMainWindow {
     QAction* FileSeparator = nullptr;
     QAction* SaveAction = nullptr;
     QAction* LoadAction = nullptr;
+    QAction* SettingsAction = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* ShowScoresAction = nullptr;
     QAction* ShowGenomesAction = nullptr;
     QAction* ShowProgressAction = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
+    SettingsDialog* Settings = nullptr;
     // The side windows: tool windows of this one.
     GenomeWindow* Genome = nullptr;
     HighscoreWindow* Highscore = nullptr;
@@ -72,6 +79,7 @@ class MainWindow final : public QMainWindow {
     void StartRun();
     void SavePopulation();
     void LoadPopulation();
+    void EditSettings();
 
     RunController& Controller;
 };

@@ -12,6 +12,15 @@
 
 namespace fraymind {
 
+namespace {
+/// The survivors' series follows their number: "top-six mean" with the default six.
+QString SurvivorSeriesName(const RunController& controller) {
+    const int survivors = controller.GetRun().Settings().Evolution.Survivors;
+    return survivors == 6 ? QStringLiteral("top-six mean")
+                          : QStringLiteral("top-%1 mean").arg(survivors);
+}
+} // namespace
+
 ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& controller)
     : QWidget(&mainWindow, Qt::Tool), Controller(controller) {
     setObjectName(QStringLiteral("Progress"));
@@ -23,7 +32,7 @@ ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& control
     BestSeries = new QLineSeries(Chart);
     BestSeries->setName("best score");
     SurvivorSeries = new QLineSeries(Chart);
-    SurvivorSeries->setName("top-six mean");
+    SurvivorSeries->setName(SurvivorSeriesName(controller));
     MeanSeries = new QLineSeries(Chart);
     MeanSeries->setName("mean score");
 
@@ -48,6 +57,16 @@ ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& control
     layout->addWidget(View);
 
     connect(&controller, &RunController::GenerationFinished, this, &ProgressWindow::ShowHistory);
+    connect(&controller, &RunController::RunStarted, this, &ProgressWindow::ShowNewRun);
+}
+
+void ProgressWindow::ShowNewRun() {
+    SurvivorSeries->setName(SurvivorSeriesName(Controller));
+    for (QLineSeries* series : {BestSeries, SurvivorSeries, MeanSeries})
+        series->clear();
+    MinScore = 0;
+    MaxScore = 0;
+    ShowHistory();
 }
 
 int ProgressWindow::PointCount() const {

@@ -30,6 +30,8 @@ class ProgressWindow final : public QWidget {
     /// Brings the chart up to date with the run's history: one point per series for every
     /// record not yet shown.
     void ShowHistory();
+    /// Starts the chart afresh from the history of the run, which may be another one now.
+    void ShowNewRun();
     void FitAxes();
 
     const RunController& Controller;
