@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <cassert>
+
 namespace fraymind {
 
 namespace {
@@ -76,6 +78,7 @@ Result<void> RunController::LoadPopulation(const std::filesystem::path& path) {
 }
 
 void RunController::ApplySettings(const RunSettings& settings) {
+    assert(CheckSettings(settings).Ok());
     ReplaceRun(settings);
     Start();
 }
