@@ -363,11 +363,4 @@ Result<RunSettings> ApplySettingChanges(RunSettings base, std::span<const Settin
     return base;
 }
 
-std::vector<SettingChange> ChangesOf(const RunSettings& settings, const std::string& origin) {
-    std::vector<SettingChange> changes;
-    for (const SettingSpec& spec : Table)
-        changes.push_back(SettingChange{&spec, spec.Get(settings), origin});
-    return changes;
-}
-
 } // namespace fraymind

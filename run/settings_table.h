@@ -103,9 +103,6 @@ Result<void> CheckSettings(const RunSettings& settings);
 /// Refusals name where the settings involved were given.
 Result<RunSettings> ApplySettingChanges(RunSettings base, std::span<const SettingChange> changes);
 
-/// The changes that turn the defaults into settings, one per setting, all with origin.
-std::vector<SettingChange> ChangesOf(const RunSettings& settings, const std::string& origin);
-
 /// Upper bounds of what the settings may ask for, so that every population a run can make fits
 /// in memory and in a population file.
 constexpr long long MaxPopulationWeights = 1'000'000;
