@@ -6,6 +6,7 @@
 #include "cli/runner.h"
 #include "formats/file_io.h"
 #include "formats/population_file.h"
+#include "formats/settings_file.h"
 #include "run/run.h"
 #ifdef FRAYMIND_PNG
 #include "cli/png.h"
@@ -80,43 +81,42 @@ int main(int argc, char** argv) {
     }
     if (command->PrintOnly) return PrintToStandardOutput(command->Text) ? ExitOk : ExitRunFailed;
     const RunOptions& options = command->Options;
-    const RunSettings settings = SettingsFor(options);
 
     std::vector<std::string> errors;
-    if (Result<void> valid = ValidateOptions(options); !valid) errors.push_back(valid.Error());
-    // The population is read and checked whole before any file is created.
-    std::optional<Population> loaded;
-    StartCounters start{0, settings.Evolution.PopulationSize};
-    if (!options.LoadPath.empty()) {
-        Result<Population> read = ReadPopulationFile(options.LoadPath, settings);
-        if (read) {
-            loaded = std::move(*read);
-            start = {loaded->Generation, loaded->NextBotId};
-        } else {
-            errors.push_back("--load: " + read.Error());
-        }
-    }
-    // Without a run the bot to map is known now, and so is a --map-bot that names none.
+    // --print-settings writes no file: the outputs are neither checked nor made.
+    if (!options.PrintSettings)
+        if (Result<void> valid = ValidateOptions(options); !valid) errors.push_back(valid.Error());
+    // The settings and the population are read and checked whole before any file is created.
+    Result<RunInputs> inputs = ReadRunInputs(options);
+    if (!inputs) errors.push_back(inputs.Error());
     std::optional<MappedBot> inspected;
-    if (loaded && options.InspectsOnly()) {
-        Result<MappedBot> chosen = ChooseMappedBot(*loaded, settings, options);
-        if (chosen)
-            inspected = std::move(*chosen);
-        else
-            errors.push_back(chosen.Error());
+    if (inputs && !options.PrintSettings) {
+        const RunSettings& settings = inputs->Settings;
+        const std::optional<Population>& loaded = inputs->Loaded;
+        // Without a run the bot to map is known now, and so is a --map-bot that names none.
+        if (loaded && options.InspectsOnly()) {
+            Result<MappedBot> chosen = ChooseMappedBot(*loaded, settings, options);
+            if (chosen)
+                inspected = std::move(*chosen);
+            else
+                errors.push_back(chosen.Error());
+        }
+        // A run that could outgrow what a population file holds would lose its end.
+        const StartCounters start = loaded ? StartCounters{loaded->Generation, loaded->NextBotId}
+                                           : StartCounters{0, settings.Evolution.PopulationSize};
+        if (!options.SavePath.empty())
+            if (Result<void> room =
+                    CheckRoomToGrow(start.Generation, start.NextBotId,
+                                    MaxGenerationChanges(options, settings), settings);
+                !room)
+                errors.push_back("--save: " + room.Error() +
+                                 "; ask for fewer generations with --generations");
     }
-    // A run that could outgrow what a population file holds would lose its end.
-    if (!options.SavePath.empty() && (options.LoadPath.empty() || loaded))
-        if (Result<void> room = CheckRoomToGrow(start.Generation, start.NextBotId,
-                                                MaxGenerationChanges(options, settings), settings);
-            !room)
-            errors.push_back("--save: " + room.Error() +
-                             "; ask for fewer generations with --generations");
 #ifndef FRAYMIND_PNG
-    if (!options.PngPath.empty())
+    if (!options.PngPath.empty() && !options.PrintSettings)
         errors.push_back("--png: this fraymind-sim was built without Qt, which draws the "
                          "picture; build with -DFRAYMIND_UI=ON");
-    if (!options.MapPngPath.empty())
+    if (!options.MapPngPath.empty() && !options.PrintSettings)
         errors.push_back("--map-png: this fraymind-sim was built without Qt, which draws the "
                          "picture; build with -DFRAYMIND_UI=ON");
 #endif
@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
         PrintErrors(JoinLines(errors));
         return ExitBadInput;
     }
+    const RunSettings& settings = inputs->Settings;
+    if (options.PrintSettings)
+        return PrintToStandardOutput(WriteSettingsToml(settings)) ? ExitOk : ExitRunFailed;
 
     // Named pipes and devices first: opening them creates nothing, and a pipe that no
     // program reads is still refused before any file is made.
@@ -185,7 +188,7 @@ int main(int argc, char** argv) {
     CatchInterrupts();
     RunHooks hooks;
     hooks.Stop = &InterruptRequested();
-    if (loaded) hooks.Start = [&](Run& run) { run.Load(*loaded); };
+    if (inputs->Loaded) hooks.Start = [&](Run& run) { run.Load(*inputs->Loaded); };
     hooks.Finish = [&](Run& run) {
         std::vector<std::string> failed;
         if (!options.SavePath.empty()) {
@@ -206,7 +209,8 @@ int main(int argc, char** argv) {
     };
     RunReport report;
     try {
-        report = RunSimulation(options, seed, hooks, streams, stderr, ::isatty(STDERR_FILENO) == 1);
+        report = RunSimulation(options, settings, seed, hooks, streams, stderr,
+                               ::isatty(STDERR_FILENO) == 1);
     } catch (const std::bad_alloc&) {
         // The last resort: a message and a failure status rather than an abort.
         PrintMessages("out of memory; the run was abandoned");

@@ -150,8 +150,8 @@ std::vector<OptionSpec> BuildOptions() {
     table.push_back(FileOption("--stats", "Write one CSV row per finished generation to FILE",
                                &RunOptions::StatsPath, true));
     table.push_back(FileOption("--load",
-                               "Start from the population saved in FILE instead of " +
-                                   std::to_string(defaults.Evolution.PopulationSize) + " new bots",
+                               "Start from the population saved in FILE, with its settings, "
+                               "instead of new bots",
                                &RunOptions::LoadPath, false));
     table.push_back(FileOption("--save", "Write the population to FILE when the run stops",
                                &RunOptions::SavePath, true));
@@ -183,6 +183,33 @@ std::vector<OptionSpec> BuildOptions() {
             std::to_string(MaxMapSize) + " (default " + std::to_string(RunOptions{}.MapSize) + ")",
         WholeRange(MinMapSize, MaxMapSize), MinMapSize, MaxMapSize,
         [](RunOptions& o, std::int64_t v) { o.MapSize = static_cast<int>(v); }));
+    table.push_back(FileOption("--settings",
+                               "Read settings from the TOML file FILE (those of --load, or the "
+                               "defaults, for the rest)",
+                               &RunOptions::SettingsPath, false));
+    OptionSpec set;
+    set.Name = "--set";
+    set.ValueName = "KEY=VALUE";
+    set.Help = "Change one setting, such as population.size=30, after --settings (repeatable)";
+    set.Expected = "KEY=VALUE, such as population.size=30";
+    set.Repeatable = true;
+    set.Parse = [](const std::string& text, RunOptions& options) -> Result<void> {
+        Result<SettingChange> change = ParseSettingAssignment(text, "--set");
+        if (!change) return Fail("--set: " + change.Error());
+        options.SettingChanges.push_back(std::move(*change));
+        return Success();
+    };
+    table.push_back(std::move(set));
+    OptionSpec print;
+    print.Name = "--print-settings";
+    print.Help = "Print the settings in force as a settings file and exit";
+    print.Expected = "no value";
+    print.Flag = true;
+    print.Parse = [](const std::string&, RunOptions& options) -> Result<void> {
+        options.PrintSettings = true;
+        return Success();
+    };
+    table.push_back(std::move(print));
     return table;
 }
 
@@ -226,6 +253,22 @@ void CheckCombinations(const RunOptions& options, const std::vector<std::string>
                                  ": nothing runs: with --load and without --generations or "
                                  "--steps, fraymind-sim only writes the maps of the loaded "
                                  "population; give --generations or --steps to run it");
+}
+
+/// Parses every value of an option that may be repeated, in the order given; the first fault
+/// ends it.
+Result<void> EachValue(const Collected& raw, RunOptions& options) {
+    const OptionSpec& spec = *raw.Spec;
+    if (raw.Values.size() != raw.Option->count())
+        return Fail(spec.Name + ": missing value; expected " + spec.Expected);
+    for (const std::string& value : raw.Values) {
+        if (value.empty()) return Fail(spec.Name + ": missing value; expected " + spec.Expected);
+        if (value.starts_with("--"))
+            return Fail(spec.Name + ": missing value before " + Quoted(value) + "; expected " +
+                        spec.Expected);
+        if (Result<void> parsed = spec.Parse(value, options); !parsed) return parsed;
+    }
+    return Success();
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -309,6 +352,21 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
     for (const Collected& raw : collected) {
         if (raw.Option->count() == 0) continue;
         given.push_back(raw.Spec->Name);
+        if (raw.Spec->Flag) {
+            if (raw.Option->count() > 1)
+                errors.push_back(raw.Spec->Name + ": given more than once; expected it once");
+            else if (!raw.Values.empty() && !raw.Values.front().empty())
+                errors.push_back(raw.Spec->Name + ": takes no value, got " +
+                                 Quoted(raw.Values.front()));
+            else if (Result<void> parsed = raw.Spec->Parse("", command.Options); !parsed)
+                errors.push_back(parsed.Error());
+            continue;
+        }
+        if (raw.Spec->Repeatable) {
+            if (Result<void> parsed = EachValue(raw, command.Options); !parsed)
+                errors.push_back(parsed.Error());
+            continue;
+        }
         Result<std::string> value = SingleValue(raw);
         if (!value) {
             errors.push_back(value.Error());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "run/result.h"
+#include "run/settings_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fraymind {
 
@@ -46,6 +48,13 @@ struct RunOptions {
     std::optional<int> MapBotId;
     /// Cells along each axis of the response maps, MinMapSize..MaxMapSize.
     int MapSize = 128;
+    /// TOML settings file whose settings apply over the defaults (or over those of the
+    /// population loaded); empty for none.
+    std::string SettingsPath;
+    /// The --set changes in the order given; they apply after the settings file.
+    std::vector<SettingChange> SettingChanges;
+    /// Write the settings in force to standard output as a settings file, instead of running.
+    bool PrintSettings = false;
 
     /// The generation limit in force: the given one, or one generation when neither
     /// --generations nor --steps was given.
@@ -76,9 +85,8 @@ constexpr int ExitOk = 0;
 constexpr int ExitRunFailed = 1; ///< a file could not be written while running
 constexpr int ExitBadInput = 2;  ///< the command line was refused; nothing was touched
 
-/// Range bounds, shared by the parser, its messages and the help text.
-constexpr int MinArenaSide = 30;
-constexpr int MaxArenaSide = 16384;
+/// Range bounds, shared by the parser, its messages and the help text (the arena's are those
+/// of the settings arena.width and arena.height).
 constexpr int MinSpeed = 0;
 constexpr int MaxSpeed = 20;
 constexpr int MinMapSize = 2;
@@ -87,7 +95,7 @@ constexpr int MaxMapSize = 1024;
 /// One option of the command line.
 struct OptionSpec {
     std::string Name;      ///< "--seed"
-    std::string ValueName; ///< what the help shows after the name: "N", "FILE"
+    std::string ValueName; ///< what the help shows after the name: "N", "FILE"; empty for a flag
     std::string Help;      ///< one line for --help
     std::string Expected;  ///< what a value must be, for messages: "a whole number from ..."
     /// Reads the option's value into options; a refusal names the option.
@@ -103,9 +111,13 @@ struct OptionSpec {
     /// An output written whole when the run stops, by replacing the file atomically (which
     /// needs a writable folder), rather than as the run goes.
     bool WrittenWhole = false;
+    /// May be given more than once; Parse gets each value in the order given.
+    bool Repeatable = false;
+    /// Takes no value: Parse gets an empty one.
+    bool Flag = false;
 };
 
-/// Every option that takes a value, in the order --help lists them.
+/// Every option but --help and --version, in the order --help lists them.
 std::span<const OptionSpec> Options();
 
 /// Parses argv (argv[0] is the program name). Syntax, ranges and options that make no sense

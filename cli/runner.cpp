@@ -3,6 +3,8 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "cli/trace.h"
+#include "formats/population_file.h"
+#include "formats/settings_file.h"
 #include "run/run.h"
 
 #include <algorithm>
@@ -34,10 +36,15 @@ float BestScoreNow(const World& world) {
 /// progress line up to date.
 class RunRecorder final : public RunListener {
   public:
-    RunRecorder(const RunOptions& options, OutputFile& trace, OutputFile& stats, ProgressBar& bar)
+    RunRecorder(const RunOptions& options, const RunSettings& settings, std::uint32_t seed,
+                OutputFile& trace, OutputFile& stats, ProgressBar& bar)
         : Options(options), Trace(trace), Stats(stats), Bar(bar) {
         RunStart = Clock::now();
         GenerationStart = RunStart;
+        if (Trace.IsOpen()) {
+            AppendRunEvent(Trace.Buffer(), seed, options, settings);
+            Trace.Commit();
+        }
         if (Stats.IsOpen()) {
             Stats.Buffer() += StatsHeader;
             Stats.Commit(true);
@@ -108,11 +115,31 @@ class RunRecorder final : public RunListener {
 
 } // namespace
 
-RunSettings SettingsFor(const RunOptions& options) {
-    RunSettings settings;
-    if (options.ArenaWidth) settings.Arena.Width = *options.ArenaWidth;
-    if (options.ArenaHeight) settings.Arena.Height = *options.ArenaHeight;
-    return settings;
+Result<RunInputs> ReadRunInputs(const RunOptions& options) {
+    std::vector<SettingChange> changes;
+    if (!options.SettingsPath.empty()) {
+        Result<std::vector<SettingChange>> file = ReadSettingsFile(options.SettingsPath);
+        if (!file) return Fail("--settings: " + file.Error());
+        changes = std::move(*file);
+    }
+    changes.insert(changes.end(), options.SettingChanges.begin(), options.SettingChanges.end());
+    if (options.ArenaWidth)
+        changes.push_back({FindSetting("arena.width"), double(*options.ArenaWidth), "--arena"});
+    if (options.ArenaHeight)
+        changes.push_back({FindSetting("arena.height"), double(*options.ArenaHeight), "--arena"});
+
+    RunInputs inputs;
+    if (options.LoadPath.empty()) {
+        Result<RunSettings> settings = ApplySettingChanges(RunSettings{}, changes);
+        if (!settings) return Fail("settings: " + settings.Error());
+        inputs.Settings = *settings;
+        return inputs;
+    }
+    Result<PopulationWithSettings> loaded = ReadPopulationAndSettings(options.LoadPath, changes);
+    if (!loaded) return Fail("--load: " + loaded.Error());
+    inputs.Settings = loaded->Settings;
+    inputs.Loaded = std::move(loaded->Population);
+    return inputs;
 }
 
 std::int64_t MaxGenerationChanges(const RunOptions& options, const RunSettings& settings) {
@@ -128,15 +155,16 @@ std::int64_t MaxGenerationChanges(const RunOptions& options, const RunSettings& 
     return changes;
 }
 
-RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const RunHooks& hooks,
-                        StreamOutputs& outputs, std::FILE* progress, bool showProgress) {
+RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, std::uint32_t seed,
+                        const RunHooks& hooks, StreamOutputs& outputs, std::FILE* progress,
+                        bool showProgress) {
     RunReport report;
     OutputFile& trace = outputs.Trace;
     OutputFile& stats = outputs.Stats;
 
-    Run run(SettingsFor(options), seed);
+    Run run(settings, seed);
     ProgressBar bar(progress, showProgress);
-    RunRecorder recorder(options, trace, stats, bar);
+    RunRecorder recorder(options, settings, seed, trace, stats, bar);
     run.AddListener(recorder);
     if (hooks.Start)
         hooks.Start(run);

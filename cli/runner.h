@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "cli/output_file.h"
+#include "run/population.h"
 #include "run/result.h"
 #include "run/settings.h"
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,19 +55,29 @@ struct RunReport {
     std::vector<std::string> Errors;
 };
 
-/// The settings a run of options uses: the defaults, with the arena the options ask for.
-RunSettings SettingsFor(const RunOptions& options);
+/// What a run starts from: its settings and, with --load, its population.
+struct RunInputs {
+    RunSettings Settings;
+    std::optional<Population> Loaded;
+};
+
+/// Reads the files that options name for the run's start and settles the settings in force:
+/// the defaults (or, with --load, the settings of the population file), then the settings
+/// file of --settings, then each --set in order, then --arena. The population of --load is
+/// checked against the settings in force. A refusal names the option or file at fault.
+Result<RunInputs> ReadRunInputs(const RunOptions& options);
 
 /// The most generation changes a run of options can make: its generation limit, or as many
 /// generations as fit in its step limit.
 std::int64_t MaxGenerationChanges(const RunOptions& options, const RunSettings& settings);
 
-/// Runs the evolution as options say, with the given seed, writing the trace and stats
-/// files (open or not) as it goes and closing them at the end. When one of them fails, the
-/// run stops there and every other output is still completed. The progress line (when
-/// showProgress) and nothing else go to progress.
-RunReport RunSimulation(const RunOptions& options, std::uint32_t seed, const RunHooks& hooks,
-                        StreamOutputs& outputs, std::FILE* progress, bool showProgress);
+/// Runs the evolution as options say, under settings and with the given seed, writing the
+/// trace and stats files (open or not) as it goes and closing them at the end. When one of
+/// them fails, the run stops there and every other output is still completed. The progress
+/// line (when showProgress) and nothing else go to progress.
+RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, std::uint32_t seed,
+                        const RunHooks& hooks, StreamOutputs& outputs, std::FILE* progress,
+                        bool showProgress);
 
 /// The one-line summary printed at the end of a run.
 std::string FormatSummary(const RunReport& report, std::uint32_t seed);

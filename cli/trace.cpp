@@ -1,9 +1,35 @@
 #include "cli/trace.h"
 
 #include "cli/numbers.h"
+#include "cli/options.h"
+#include "formats/settings_file.h"
 #include "run/run.h"
 
 namespace fraymind {
+
+void AppendRunEvent(std::string& out, std::uint32_t seed, const RunOptions& options,
+                    const RunSettings& settings) {
+    out += R"({"event":"run","program":"fraymind-sim","version":")";
+    out += FRAYMIND_VERSION;
+    out += R"(","seed":)";
+    AppendInt(out, seed);
+    out += R"(,"speed":)";
+    AppendInt(out, options.Speed);
+    out += R"(,"generations":)";
+    if (const std::optional<int> limit = options.GenerationLimit())
+        AppendInt(out, *limit);
+    else
+        out += "null";
+    out += R"(,"steps":)";
+    if (options.Steps)
+        AppendInt(out, *options.Steps);
+    else
+        out += "null";
+    out += options.LoadPath.empty() ? R"(,"loaded":false)" : R"(,"loaded":true)";
+    out += R"(,"settings":)";
+    out += SettingsJson(settings);
+    out += "}\n";
+}
 
 void AppendGenerationEvent(std::string& out, const Run& run) {
     const World& world = run.GetWorld();

@@ -8,6 +8,15 @@ namespace fraymind {
 
 class Run;
 struct GenerationRecord;
+struct RunOptions;
+struct RunSettings;
+
+/// The trace's first line, how the run was made: {"event":"run","program":"fraymind-sim",
+/// "version":V,"seed":S,"speed":P,"generations":G or null,"steps":N or null,"loaded":B,
+/// "settings":{...}}, with the generation and step limits in force and whether the
+/// population came from --load (the first generation event then holds it).
+void AppendRunEvent(std::string& out, std::uint32_t seed, const RunOptions& options,
+                    const RunSettings& settings);
 
 /// The generation event: {"event":"generation","gen":G,"next_bot_id":N,"bots":[{"id":I,
 /// "elite":B,"cross":C,"score":S,"weights":[Doubles]},...]}, bots in ranking order.

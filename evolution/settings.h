@@ -18,6 +18,8 @@ struct EvolutionSettings {
     double MutationAmplitude = 2.6;
     /// The score with which survivors start the next generation, ahead of the children's 0.
     float SurvivorStartScore = 1.0f;
+
+    friend bool operator==(const EvolutionSettings&, const EvolutionSettings&) = default;
 };
 
 } // namespace fraymind

@@ -1,6 +1,9 @@
 #include "formats/population_file.h"
 
 #include "formats/file_io.h"
+#include "formats/json_text.h"
+#include "formats/settings_file.h"
+#include "formats/settings_json.h"
 #include "run/run.h"
 
 #include <nlohmann/json.hpp>
@@ -37,54 +40,8 @@ std::string BotCountMessage(std::size_t count, const RunSettings& settings) {
            std::to_string(settings.Evolution.PopulationSize);
 }
 
-/// Messages quote parts of the file; keep them printable ASCII and short whatever it holds.
-std::string Printable(std::string_view text, std::size_t maxLength = 200) {
-    std::string out;
-    for (const char c : text) {
-        if (out.size() >= maxLength) {
-            out += "...";
-            break;
-        }
-        out += (c >= 0x20 && c < 0x7f) ? c : '?';
-    }
-    return out;
-}
-
-/// At most about limit characters of value as JSON, for a message: the file may hold any
-/// value there, however long or deeply nested, and only its beginning is worth showing.
-void AppendShort(std::string& out, const json& value, std::size_t limit) {
-    if (out.size() >= limit) return;
-    if (value.is_string()) {
-        // Only the start of a long string is rendered.
-        const auto& text = value.get_ref<const std::string&>();
-        out += json(text.substr(0, limit)).dump();
-        return;
-    }
-    if (!value.is_structured()) {
-        out += value.dump();
-        return;
-    }
-    const bool object = value.is_object();
-    out += object ? '{' : '[';
-    bool first = true;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (out.size() >= limit) {
-            out += "...";
-            break;
-        }
-        if (!first) out += ',';
-        first = false;
-        if (object) out += json(it.key().substr(0, limit)).dump() + ':';
-        AppendShort(out, *it, limit);
-    }
-    out += object ? '}' : ']';
-}
-
 std::string Shown(const json& value) {
-    constexpr std::size_t Limit = 40;
-    std::string text;
-    AppendShort(text, value, Limit);
-    return Printable(text, Limit);
+    return ShownJson(value);
 }
 
 std::string FormatDouble(double value, int precision) {
@@ -228,7 +185,71 @@ Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& se
     return Success();
 }
 
-Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
+/// "1 hidden layer of 8 neurons (42 weights)": a network's shape, for messages.
+std::string ShapeText(const NetworkSettings& network) {
+    const std::string weights = " (" + std::to_string(network.WeightCount()) + " weights)";
+    if (network.HiddenLayers == 0) return "no hidden layer" + weights;
+    return std::to_string(network.HiddenLayers) +
+           (network.HiddenLayers == 1 ? " hidden layer of " : " hidden layers of ") +
+           std::to_string(network.NeuronsPerHidden) + " neurons" + weights;
+}
+
+std::string ShapeMessage(const NetworkSettings& file, const NetworkSettings& inForce) {
+    return "the networks in the file have " + ShapeText(file) +
+           ", but the settings in force ask for " + ShapeText(inForce);
+}
+
+std::string RecordLabel(std::size_t index) {
+    return "history[" + std::to_string(index) + "]";
+}
+
+/// The fields of a history record, in the order of the file's arrays and the stats file.
+constexpr const char* RecordFields =
+    "generation, steps, best score, mean score, survivors' mean score, hits, respawns";
+
+Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& record) {
+    const std::string label = RecordLabel(index);
+    if (!value.is_array() || value.size() != 7)
+        return Fail(label + " must be an array of 7 numbers (" + RecordFields + "), got " +
+                    Shown(value));
+    struct WholeField {
+        const char* Name;
+        int GenerationRecord::*Field;
+        int Min;
+        int Max;
+        std::size_t At;
+    };
+    for (const WholeField& f :
+         {WholeField{"generation", &GenerationRecord::Generation, 1, MaxPopulationCounter, 0},
+          WholeField{"steps", &GenerationRecord::Steps, 1, std::numeric_limits<int>::max(), 1},
+          WholeField{"hits", &GenerationRecord::Hits, 0, std::numeric_limits<int>::max(), 5},
+          WholeField{"respawns", &GenerationRecord::Respawns, 0, std::numeric_limits<int>::max(),
+                     6}}) {
+        const std::optional<int> v = ReadInt(value[f.At], f.Min, f.Max);
+        if (!v)
+            return Fail(label + ": " + f.Name + " must be a whole number from " +
+                        std::to_string(f.Min) + " to " + std::to_string(f.Max) + ", got " +
+                        Shown(value[f.At]));
+        record.*f.Field = *v;
+    }
+    struct RealField {
+        const char* Name;
+        double GenerationRecord::*Field;
+        std::size_t At;
+    };
+    for (const RealField& f :
+         {RealField{"best score", &GenerationRecord::BestScore, 2},
+          RealField{"mean score", &GenerationRecord::MeanScore, 3},
+          RealField{"survivors' mean score", &GenerationRecord::SurvivorMeanScore, 4}}) {
+        if (!value[f.At].is_number())
+            return Fail(label + ": " + f.Name + " must be a number, got " + Shown(value[f.At]));
+        record.*f.Field = value[f.At].get<double>();
+    }
+    return Success();
+}
+
+/// The document's version, once it is known to be a population file of a version read here.
+Result<int> DocumentVersion(const json& doc) {
     if (!doc.is_object())
         return Fail("not a Fraymind population file: the document is not a JSON object");
     if (!doc.contains("format"))
@@ -237,15 +258,40 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
         return Fail("not a Fraymind population file: \"format\" is " + Shown(doc["format"]) +
                     ", expected \"" + std::string(PopulationFormatName) + "\"");
     if (!doc.contains("version")) return Fail("missing field \"version\"");
-    if (ReadInt(doc["version"], 0, std::numeric_limits<int>::max()) != PopulationFormatVersion)
+    const std::optional<int> version = ReadInt(doc["version"], 0, std::numeric_limits<int>::max());
+    if (!version || *version < 1 || *version > PopulationFormatVersion)
         return Fail("unsupported version " + Shown(doc["version"]) +
-                    "; this program reads version " + std::to_string(PopulationFormatVersion));
-    if (const std::string key =
-            UnknownKey(doc, {"format", "version", "generation", "next_bot_id", "bots"});
-        !key.empty())
-        return Fail("unknown field \"" + Printable(key) + "\"");
-    for (const char* key : {"generation", "next_bot_id", "bots"})
-        if (!doc.contains(key)) return Fail(std::string("missing field \"") + key + "\"");
+                    "; this program reads versions 1 and " +
+                    std::to_string(PopulationFormatVersion));
+    return *version;
+}
+
+/// The settings the population was evolved under: the file's own, checked as a settings file
+/// is, or the defaults for version 1.
+Result<RunSettings> DocumentSettings(const json& doc, int version) {
+    if (version < 2) return RunSettings{};
+    if (!doc.contains("settings")) return Fail("missing field \"settings\"");
+    Result<std::vector<SettingChange>> changes = ReadSettingsJson(doc["settings"], "");
+    if (!changes) return Fail("\"settings\": " + changes.Error());
+    Result<RunSettings> settings = ApplySettingChanges(RunSettings{}, *changes);
+    if (!settings) return Fail("\"settings\": " + settings.Error());
+    return settings;
+}
+
+Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
+    Result<int> version = DocumentVersion(doc);
+    if (!version) return Fail(version.Error());
+    const std::string key =
+        *version == 1 ? UnknownKey(doc, {"format", "version", "generation", "next_bot_id", "bots"})
+                      : UnknownKey(doc, {"format", "version", "generation", "next_bot_id",
+                                         "settings", "history", "bots"});
+    if (!key.empty()) return Fail("unknown field \"" + Printable(key) + "\"");
+    for (const char* field : {"generation", "next_bot_id", "settings", "history", "bots"}) {
+        const bool newField =
+            std::string_view(field) == "settings" || std::string_view(field) == "history";
+        if ((*version >= 2 || !newField) && !doc.contains(field))
+            return Fail(std::string("missing field \"") + field + "\"");
+    }
 
     Population population;
     const std::optional<int> generation = ReadInt(doc["generation"], 0, MaxPopulationCounter);
@@ -254,6 +300,24 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
     const std::optional<int> nextId = ReadInt(doc["next_bot_id"], 0, MaxPopulationCounter);
     if (!nextId) return Fail(RangeMessage("next_bot_id", 0, Shown(doc["next_bot_id"])));
     population.NextBotId = *nextId;
+
+    Result<RunSettings> own = DocumentSettings(doc, *version);
+    if (!own) return Fail(own.Error());
+    population.Settings = *own;
+    if (!population.Settings.World.Network.SameShape(settings.World.Network))
+        return Fail(ShapeMessage(population.Settings.World.Network, settings.World.Network));
+
+    if (*version >= 2) {
+        const json& history = doc["history"];
+        if (!history.is_array()) return Fail("\"history\" must be an array, got " + Shown(history));
+        if (history.size() > MaxHistoryRecords)
+            return Fail("\"history\" has " + std::to_string(history.size()) +
+                        " records; a file keeps at most " + std::to_string(MaxHistoryRecords));
+        population.History.resize(history.size());
+        for (std::size_t i = 0; i < history.size(); ++i)
+            if (Result<void> read = ReadRecord(history[i], i, population.History[i]); !read)
+                return Fail(read.Error());
+    }
 
     const json& bots = doc["bots"];
     if (!bots.is_array()) return Fail("\"bots\" must be an array, got " + Shown(bots));
@@ -268,9 +332,36 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
         return Fail(check.Error());
     return population;
 }
+
+/// The document as JSON, refusing what is too large, not JSON, or holds a key twice.
+Result<json> ParseDocument(std::string_view text) {
+    if (text.size() > MaxPopulationFileBytes)
+        return Fail("larger than the limit of " + std::to_string(MaxPopulationFileBytes) +
+                    " bytes");
+    ParseGuard guard;
+    json doc;
+    try {
+        doc = json::parse(text, std::ref(guard));
+    } catch (const NestedTooDeep&) {
+        return Fail("not a Fraymind population file: values are nested more than " +
+                    std::to_string(MaxPopulationNesting) + " levels deep");
+    } catch (const json::parse_error& e) {
+        return Fail("not valid JSON: " + LibraryMessage(e));
+    } catch (const json::exception& e) {
+        // A number beyond the range of a double, such as 1e999.
+        return Fail(LibraryMessage(e));
+    }
+    if (!guard.Duplicate.empty())
+        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
+    return doc;
+}
 } // namespace
 
 Result<void> CheckPopulation(const Population& population, const RunSettings& settings) {
+    if (Result<void> own = CheckSettings(population.Settings); !own)
+        return Fail("\"settings\": " + own.Error());
+    if (!population.Settings.World.Network.SameShape(settings.World.Network))
+        return Fail(ShapeMessage(population.Settings.World.Network, settings.World.Network));
     const std::size_t count = population.Bots.size();
     if (count < static_cast<std::size_t>(settings.Evolution.Survivors) ||
         count > static_cast<std::size_t>(settings.Evolution.PopulationSize))
@@ -308,6 +399,29 @@ Result<void> CheckPopulation(const Population& population, const RunSettings& se
         return Fail("\"next_bot_id\" is " + std::to_string(population.NextBotId) +
                     ", but it must be above every id and " + BotLabel(highest->second) +
                     " has id " + std::to_string(highest->first));
+
+    const std::vector<GenerationRecord>& history = population.History;
+    if (history.size() > MaxHistoryRecords)
+        return Fail("\"history\" has " + std::to_string(history.size()) +
+                    " records; a file keeps at most " + std::to_string(MaxHistoryRecords));
+    int previous = 0;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const GenerationRecord& record = history[i];
+        const std::string label = RecordLabel(i);
+        // The records of a run count up to the generation changes it has made.
+        if (record.Generation <= previous || record.Generation > population.Generation)
+            return Fail(label + ": generation " + std::to_string(record.Generation) +
+                        " must be above " + std::to_string(previous) + " (the record before) " +
+                        "and at most " + std::to_string(population.Generation) +
+                        " (\"generation\")");
+        previous = record.Generation;
+        if (record.Steps < 1 || record.Hits < 0 || record.Respawns < 0)
+            return Fail(label + ": steps must be 1 or more, hits and respawns 0 or more");
+        for (const double score : {record.BestScore, record.MeanScore, record.SurvivorMeanScore})
+            if (!std::isfinite(score))
+                return Fail(label + ": a score is not a finite number (" + FormatDouble(score, 0) +
+                            ")");
+    }
     return Success();
 }
 
@@ -318,6 +432,17 @@ std::string WritePopulationJson(const Population& population) {
     out += "  \"version\": " + std::to_string(PopulationFormatVersion) + ",\n";
     out += "  \"generation\": " + std::to_string(population.Generation) + ",\n";
     out += "  \"next_bot_id\": " + std::to_string(population.NextBotId) + ",\n";
+    out += "  \"settings\": " + SettingsJson(population.Settings, "  ") + ",\n";
+    out += "  \"history\": [";
+    for (std::size_t i = 0; i < population.History.size(); ++i) {
+        const GenerationRecord& r = population.History[i];
+        out += i == 0 ? "\n    [" : ",\n    [";
+        out += std::to_string(r.Generation) + ", " + std::to_string(r.Steps) + ", " +
+               FormatWeight(r.BestScore) + ", " + FormatWeight(r.MeanScore) + ", " +
+               FormatWeight(r.SurvivorMeanScore) + ", " + std::to_string(r.Hits) + ", " +
+               std::to_string(r.Respawns) + "]";
+    }
+    out += population.History.empty() ? "],\n" : "\n  ],\n";
     out += "  \"bots\": [\n";
     for (std::size_t i = 0; i < population.Bots.size(); ++i) {
         const BotGenome& bot = population.Bots[i];
@@ -336,25 +461,9 @@ std::string WritePopulationJson(const Population& population) {
 }
 
 Result<Population> ParsePopulationJson(std::string_view text, const RunSettings& settings) {
-    if (text.size() > MaxPopulationFileBytes)
-        return Fail("larger than the limit of " + std::to_string(MaxPopulationFileBytes) +
-                    " bytes");
-    ParseGuard guard;
-    json doc;
-    try {
-        doc = json::parse(text, std::ref(guard));
-    } catch (const NestedTooDeep&) {
-        return Fail("not a Fraymind population file: values are nested more than " +
-                    std::to_string(MaxPopulationNesting) + " levels deep");
-    } catch (const json::parse_error& e) {
-        return Fail("not valid JSON: " + LibraryMessage(e));
-    } catch (const json::exception& e) {
-        // A number beyond the range of a double, such as 1e999.
-        return Fail(LibraryMessage(e));
-    }
-    if (!guard.Duplicate.empty())
-        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
-    return ReadDocument(doc, settings);
+    Result<json> doc = ParseDocument(text);
+    if (!doc) return Fail(doc.Error());
+    return ReadDocument(*doc, settings);
 }
 
 Result<Population> ReadPopulationFile(const std::filesystem::path& path,
@@ -364,6 +473,24 @@ Result<Population> ReadPopulationFile(const std::filesystem::path& path,
     Result<Population> population = ParsePopulationJson(*file, settings);
     if (!population) return Fail(path.string() + ": " + population.Error());
     return population;
+}
+
+Result<PopulationWithSettings> ReadPopulationAndSettings(const std::filesystem::path& path,
+                                                         std::span<const SettingChange> overrides) {
+    Result<std::string> file = ReadFileLimited(path, MaxPopulationFileBytes);
+    if (!file) return Fail(file.Error());
+    const std::string name = path.string();
+    Result<json> doc = ParseDocument(*file);
+    if (!doc) return Fail(name + ": " + doc.Error());
+    Result<int> version = DocumentVersion(*doc);
+    if (!version) return Fail(name + ": " + version.Error());
+    Result<RunSettings> own = DocumentSettings(*doc, *version);
+    if (!own) return Fail(name + ": " + own.Error());
+    Result<RunSettings> inForce = ApplySettingChanges(*own, overrides);
+    if (!inForce) return Fail(name + ": its settings with those given: " + inForce.Error());
+    Result<Population> population = ReadDocument(*doc, *inForce);
+    if (!population) return Fail(name + ": " + population.Error());
+    return PopulationWithSettings{*inForce, std::move(*population)};
 }
 
 Result<void> LoadPopulationFile(Run& run, const std::filesystem::path& path) {

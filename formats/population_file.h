@@ -1,14 +1,17 @@
-// The population file: a run's bots (ids, survivor marks, crossover cuts, network weights)
-// and its counters as a small JSON document, so that a run can be saved, moved between the
-// window and the headless runner, and carried on.
+// The population file: a run's bots (ids, survivor marks, crossover cuts, network weights),
+// its counters, the settings it was evolved under and the records of its generations as a
+// small JSON document, so that a run can be saved, moved between the window and the headless
+// runner, and carried on.
 #pragma once
 
 #include "run/population.h"
 #include "run/result.h"
+#include "run/settings_table.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,20 +21,26 @@ class Run;
 struct RunSettings;
 
 constexpr std::string_view PopulationFormatName = "fraymind-population";
-constexpr int PopulationFormatVersion = 1;
+/// The version written. Version 1 (no settings, no history) is still read: its population
+/// was evolved under the default settings.
+constexpr int PopulationFormatVersion = 2;
 /// Largest generation, id or next id a file may hold; far above any real run and far enough
 /// below the 32-bit limit that generation changes after loading cannot overflow.
 constexpr int MaxPopulationCounter = 1'000'000'000;
-/// A population file is some 20 KB; anything much larger is not one.
-constexpr std::size_t MaxPopulationFileBytes = 4 * 1024 * 1024;
+/// A population file of the default settings is some 20 KB plus 70 bytes per generation of
+/// history. The largest that the settings and the history's bound allow (1,000,000 weights,
+/// 100,000 records) stays below 45 MB; anything larger is not one.
+constexpr std::size_t MaxPopulationFileBytes = 64 * 1024 * 1024;
 /// Deepest nesting of arrays and objects a file may hold; the format itself needs 4 (the
 /// document, its bots, a bot, its weights). Deeper input is refused while it is parsed.
 constexpr int MaxPopulationNesting = 32;
 
 /// Whether population may be written, and loaded into a run of settings; a refusal names the
-/// first rule it breaks: Survivors to PopulationSize bots, ids unique and in range, NextBotId
-/// above every id, cuts -1 or one that a crossover can make, one finite weight for each of
-/// the network's, Generation in range.
+/// first rule it breaks: its own settings valid and of the network shape of settings,
+/// Survivors to PopulationSize bots, ids unique and in range, NextBotId above every id, cuts
+/// -1 or one that a crossover can make, one finite weight for each of the network's,
+/// Generation in range, at most MaxHistoryRecords records with rising generation numbers up
+/// to Generation and finite scores.
 Result<void> CheckPopulation(const Population& population, const RunSettings& settings);
 
 /// The JSON document: one bot per line, weights with 17 significant digits so that they read
@@ -39,13 +48,28 @@ Result<void> CheckPopulation(const Population& population, const RunSettings& se
 std::string WritePopulationJson(const Population& population);
 
 /// Reads a document written by WritePopulationJson (or by hand), checking all of it against
-/// settings before returning anything: size, syntax, every field's type and range, and
-/// CheckPopulation.
+/// settings, the settings in force, before returning anything: size, syntax, every field's
+/// type and range, and CheckPopulation. The population's Settings are the file's own (the
+/// defaults for version 1); a file whose networks have another shape than those of settings
+/// is refused.
 Result<Population> ParsePopulationJson(std::string_view text, const RunSettings& settings);
 
-/// Reads and checks a population file. Refusals begin with the file name.
+/// Reads and checks a population file against the settings in force. Refusals begin with the
+/// file name.
 Result<Population> ReadPopulationFile(const std::filesystem::path& path,
                                       const RunSettings& settings);
+
+/// A population with the settings to run it under.
+struct PopulationWithSettings {
+    RunSettings Settings;
+    fraymind::Population Population;
+};
+
+/// Reads a population file with its own settings: the settings in force are the file's (the
+/// defaults for version 1) with overrides applied over them, and the population is checked
+/// against those. Refusals begin with the file name.
+Result<PopulationWithSettings> ReadPopulationAndSettings(const std::filesystem::path& path,
+                                                         std::span<const SettingChange> overrides);
 
 /// Reads and checks path, then loads it into run. On any fault the run is untouched and the
 /// refusal names the file and the fault.

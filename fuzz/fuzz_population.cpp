@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the population reader. Beyond not crashing, whatever it accepts
-// must pass the population check, write back to a document that reads to the same record,
-// and load into a world that then holds exactly that population.
+// must pass the population check, write back to a document that reads to the same record
+// (settings and history included), and load into a world that then holds exactly that
+// population.
 #include "formats/population_file.h"
 #include "run/run.h"
 
@@ -33,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(again && *again == population,
             "an accepted population does not survive writing and reading");
 
+    // The run keeps its own settings; everything else comes from the file.
     Run run(settings, 1);
     run.Load(population);
-    Require(run.CapturePopulation() == population, "the loaded run differs from the file");
+    Population expected = population;
+    expected.Settings = settings;
+    Require(run.CapturePopulation() == expected, "the loaded run differs from the file");
     return 0;
 }

@@ -45,6 +45,8 @@ struct NetworkSettings {
                HiddenLayers == other.HiddenLayers &&
                (HiddenLayers == 0 || NeuronsPerHidden == other.NeuronsPerHidden);
     }
+
+    friend bool operator==(const NetworkSettings&, const NetworkSettings&) = default;
 };
 
 /// A fully connected network. The weights are kept in one array in the flat order that

@@ -1,10 +1,31 @@
 // A population as it can be saved and loaded: every bot's id, survivor mark, crossover cut and
-// network weights, and the counters that let evolution carry on from it.
+// network weights, the counters that let evolution carry on from it, the settings it was
+// evolved under and the records of the generations that made it.
 #pragma once
 
+#include "run/settings.h"
+
+#include <cstddef>
 #include <vector>
 
 namespace fraymind {
+
+/// What a generation left behind, taken at its end before the population is replaced.
+struct GenerationRecord {
+    int Generation = 0;           ///< counting from 1, as the window shows it
+    int Steps = 0;                ///< steps the generation lasted
+    double BestScore = 0;         ///< highest score of any bot
+    double MeanScore = 0;         ///< mean score over all bots
+    double SurvivorMeanScore = 0; ///< mean score of the bots that survive (the first of Bots)
+    int Hits = 0;                 ///< bullets that hit a bot
+    int Respawns = 0;             ///< bots that lost their last hit point
+
+    friend bool operator==(const GenerationRecord&, const GenerationRecord&) = default;
+};
+
+/// A population keeps the records of its most recent generations, at most this many: enough
+/// for any chart, and a bound on the size of a population file however long the run.
+constexpr std::size_t MaxHistoryRecords = 100'000;
 
 /// One bot's inheritance.
 struct BotGenome {
@@ -25,6 +46,11 @@ struct Population {
     int NextBotId = 0;
     /// In ranking order, best first.
     std::vector<BotGenome> Bots;
+    /// The settings the population was evolved under.
+    RunSettings Settings;
+    /// One record per finished generation, oldest first, at most MaxHistoryRecords of the
+    /// most recent.
+    std::vector<GenerationRecord> History;
 
     friend bool operator==(const Population&, const Population&) = default;
 };

@@ -33,12 +33,14 @@ void Run::Start() {
     Sim.Bots.clear();
     Sim.NextBotId = 0;
     Generations = 0;
+    Records.clear();
     for (int i = 0; i < Rules.Evolution.PopulationSize; ++i)
         Sim.AddBot();
     BeginGeneration();
 }
 
 void Run::Load(const Population& population) {
+    assert(population.Settings.World.Network.SameShape(Rules.World.Network));
     [[maybe_unused]] const int weightCount = Rules.World.Network.WeightCount();
     Sim.Bots.clear();
     for (const BotGenome& genome : population.Bots) {
@@ -52,7 +54,7 @@ void Run::Load(const Population& population) {
     }
     Generations = population.Generation;
     Sim.NextBotId = population.NextBotId;
-    Records.clear();
+    Records = population.History;
     BeginGeneration();
 }
 
@@ -69,7 +71,16 @@ Population Run::CapturePopulation() const {
         genome.Weights.assign(weights.begin(), weights.end());
         population.Bots.push_back(std::move(genome));
     }
+    population.Settings = Rules;
+    const std::size_t first = Records.size() - std::min(Records.size(), MaxHistoryRecords);
+    population.History.assign(Records.begin() + static_cast<std::ptrdiff_t>(first), Records.end());
     return population;
+}
+
+void Run::SetArenaSize(int width, int height) {
+    Rules.Arena.Width = width;
+    Rules.Arena.Height = height;
+    Sim.SetArenaSize(width, height);
 }
 
 void Run::ResetBots() {

@@ -16,19 +16,6 @@ namespace fraymind {
 
 class Run;
 
-/// What a generation left behind, taken at its end before the population is replaced.
-struct GenerationRecord {
-    int Generation = 0;           ///< counting from 1, as the window shows it
-    int Steps = 0;                ///< steps the generation lasted
-    double BestScore = 0;         ///< highest score of any bot
-    double MeanScore = 0;         ///< mean score over all bots
-    double SurvivorMeanScore = 0; ///< mean score of the bots that survive (the first of Bots)
-    int Hits = 0;                 ///< bullets that hit a bot
-    int Respawns = 0;             ///< bots that lost their last hit point
-
-    friend bool operator==(const GenerationRecord&, const GenerationRecord&) = default;
-};
-
 /// What happened in a run. Each event comes when the run's state is consistent: a listener
 /// may read anything of the run, but changes nothing in it.
 class RunListener {
@@ -62,7 +49,8 @@ class Run {
     const World& GetWorld() const { return Sim; }
     /// Generation changes since the run began; the window shows it + 1.
     int Generation() const { return Generations; }
-    /// One record per finished generation, oldest first.
+    /// One record per finished generation, oldest first (after a load, the file's records
+    /// first).
     const std::vector<GenerationRecord>& History() const { return Records; }
     /// Whether there is a population (after Start or Load).
     bool Started() const { return !Sim.Bots.empty(); }
@@ -72,15 +60,20 @@ class Run {
     void RemoveListener(RunListener& listener);
 
     /// A new population of PopulationSize bots with ids from 0 and random networks, and its
-    /// first generation.
+    /// first generation; the history starts afresh.
     void Start();
     /// Replaces the population with a checked one: one bot per record, built in order with
     /// its id (with its usual random draws), then given the weights, survivor mark and cut;
-    /// the counters follow the population, the history starts empty (the records of the
-    /// run that was replaced are not the loaded population's), and a fresh generation begins.
+    /// the counters and the history follow the population (a population without history
+    /// starts an empty one: the records of the run that was replaced are not the loaded
+    /// population's), and a fresh generation begins. The run keeps its own settings; the
+    /// population's networks must have their shape.
     void Load(const Population& population);
-    /// The bots and counters as they are now.
+    /// The bots, counters and history as they are now, with the run's settings.
     Population CapturePopulation() const;
+    /// The arena's size from now on, in the settings too: the window's arena follows its
+    /// view. Bots outside are pulled in on their next move.
+    void SetArenaSize(int width, int height);
     /// Every bot gets a new place and heading, full health, score 0 and no survivor mark;
     /// the generation and its steps carry on.
     void ResetBots();

@@ -8,16 +8,24 @@
 
 namespace fraymind {
 
+/// The range of each side of the arena, pixels.
+constexpr int MinArenaSide = 30;
+constexpr int MaxArenaSide = 16384;
+
 /// The arena's size when a run starts; the window sets it from its view instead.
 struct ArenaSettings {
     int Width = 796;  ///< pixels
     int Height = 695; ///< pixels
+
+    friend bool operator==(const ArenaSettings&, const ArenaSettings&) = default;
 };
 
 struct RunSettings {
     ArenaSettings Arena;
     WorldSettings World;
     EvolutionSettings Evolution;
+
+    friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
 
 } // namespace fraymind

@@ -47,6 +47,12 @@ population 3 40 "$(bot 20 true 4)" "${bots[@]:1:5}" >"$corpus/bad-cut.json"
 population 3 40 "$(bot 20 true -1 "$weights_41")" "${bots[@]:1:5}" >"$corpus/41-weights.json"
 population 3 40 "$(bot 20 true -1 "\"NaN\", $weights_41")" "${bots[@]:1:5}" >"$corpus/string-weight.json"
 head -c 300 "$corpus/valid.json" >"$corpus/truncated.json"
+# Version 2: the settings the population was evolved under and its history.
+(
+  IFS=','
+  printf '{"format": "fraymind-population", "version": 2, "generation": 20, "next_bot_id": 40, "settings": {"arena": {"width": 200, "height": 150}, "population": {"size": 20, "survivors": 6, "mutation_amplitude": 2.5}, "network": {"hidden_layers": 1}}, "history": [[19, 15200, 3.5, -1.25, 0.5, 12, 1], [20, 15200, 4.0, -1.0, 1.0, 9, 0]], "bots": [\n%s\n]}\n' \
+    "${bots[*]}"
+) >"$corpus/version-2.json"
 printf '{"format": "fraymind-genome", "version": 1}' >"$corpus/wrong-format.json"
 # Nesting far deeper than a recursive reader or printer survives (some 70,000 levels crash
 # one), in the values that messages quote, so that the fuzzer works from there.

@@ -30,6 +30,8 @@ struct BotSettings {
     double FiringConeHigh = 1.01;
     /// Each heading component is drawn as Below(HeadingDraw) - HeadingDraw / 2.
     int HeadingDraw = 100;
+
+    friend bool operator==(const BotSettings&, const BotSettings&) = default;
 };
 
 /// The small rewards and penalties that add up to a bot's score.
@@ -49,6 +51,8 @@ struct ScoringSettings {
     double HitPenalty = 0.1;
     /// Given to the shooter of a hit.
     double HitBonus = 3;
+
+    friend bool operator==(const ScoringSettings&, const ScoringSettings&) = default;
 };
 
 /// How bullets fly and hit.
@@ -59,6 +63,8 @@ struct BulletSettings {
     int Lifetime = 55;
     /// A bullet hits a bot whose centre is nearer than this, pixels.
     double HitRadius = 15;
+
+    friend bool operator==(const BulletSettings&, const BulletSettings&) = default;
 };
 
 /// Everything the arena world needs to know about its rules.
@@ -67,6 +73,8 @@ struct WorldSettings {
     ScoringSettings Scoring;
     BulletSettings Bullet;
     NetworkSettings Network;
+
+    friend bool operator==(const WorldSettings&, const WorldSettings&) = default;
 };
 
 } // namespace fraymind

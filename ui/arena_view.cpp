@@ -1,6 +1,7 @@
 #include "ui/arena_view.h"
 
 #include "common/bitmap_image.h"
+#include "run/settings.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,10 @@ ArenaView::ArenaView(QWidget* parent) : QWidget(parent) {
     Picture.SetTextRenderer(&Text);
     // The bitmap covers the view; there is no background to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The arena follows the view, and its settings (which population files keep) accept
+    // only these sides.
+    setMinimumSize(MinArenaSide, MinArenaSide);
+    setMaximumSize(MaxArenaSide, MaxArenaSide);
 }
 
 void ArenaView::ShowWorld(const World& world) {

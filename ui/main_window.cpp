@@ -8,6 +8,7 @@
 #include "ui/inspector_window.h"
 #include "ui/progress_window.h"
 #include "ui/run_controller.h"
+#include "ui/settings_dialog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -51,6 +52,10 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     ExecDialog = [](QFileDialog& dialog) { return dialog.exec(); };
     ShowMessage = [this](const QString& title, const QString& text) {
         QMessageBox::warning(this, title, text);
+    };
+    ExecSettings = [](SettingsDialog& dialog) { return dialog.exec(); };
+    AskUser = [this](const QString& title, const QString& text) {
+        return QMessageBox::question(this, title, text) == QMessageBox::Yes;
     };
     BuildComponents();
     PlaceOnScreen();
@@ -139,6 +144,9 @@ void MainWindow::BuildComponents() {
         FileMenu->addAction(QStringLiteral("SaveToFile"), this, &MainWindow::SavePopulation);
     LoadAction =
         FileMenu->addAction(QStringLiteral("LoadFromFile"), this, &MainWindow::LoadPopulation);
+    SettingsAction =
+        FileMenu->addAction(QStringLiteral("settings…"), this, &MainWindow::EditSettings);
+    SettingsAction->setObjectName(QStringLiteral("settings1"));
     StartAction->setObjectName(QStringLiteral("start1"));
     ResetBotsAction->setObjectName(QStringLiteral("resetbots1"));
     FileSeparator->setObjectName(QStringLiteral("N1"));
@@ -171,6 +179,7 @@ void MainWindow::BuildComponents() {
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    Settings = new SettingsDialog(this);
 
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 }
@@ -251,6 +260,17 @@ void MainWindow::ShowSelection(int id) {
     if (id < 0) return;
     Inspector->show();
     Inspector->raise();
+}
+
+void MainWindow::EditSettings() {
+    Settings->ShowSettings(Controller.GetRun().Settings());
+    if (ExecSettings(*Settings) != QDialog::Accepted) return;
+    if (Controller.GetRun().Started() &&
+        !AskUser(QStringLiteral("settings…"),
+                 QStringLiteral("Apply the new settings? The run going on ends, and a new run "
+                                "starts with them.")))
+        return;
+    Controller.ApplySettings(Settings->Chosen());
 }
 
 } // namespace fraymind

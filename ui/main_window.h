@@ -22,6 +22,7 @@ class HighscoreWindow;
 class InspectorWindow;
 class ProgressWindow;
 class RunController;
+class SettingsDialog;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -45,6 +46,10 @@ class MainWindow final : public QMainWindow {
     std::function<int(QFileDialog&)> ExecDialog;
     /// Tells the user about a failed file command. Replaceable for the same reason.
     std::function<void(const QString& title, const QString& text)> ShowMessage;
+    /// Shows the settings dialog modally and returns its result. Replaceable likewise.
+    std::function<int(SettingsDialog&)> ExecSettings;
+    /// Asks the user a yes-or-no question; true for yes. Replaceable likewise.
+    std::function<bool(const QString& title, const QString& text)> AskUser;
 
     // Components, owned by the window through Qt's parent links.
     BevelPanel* StatusStrip = nullptr;
@@ -59,6 +64,7 @@ class MainWindow final : public QMainWindow {
     QAction* FileSeparator = nullptr;
     QAction* SaveAction = nullptr;
     QAction* LoadAction = nullptr;
+    QAction* SettingsAction = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* ShowScoresAction = nullptr;
     QAction* ShowGenomesAction = nullptr;
@@ -66,6 +72,7 @@ class MainWindow final : public QMainWindow {
     QAction* ShowInspectorAction = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
+    SettingsDialog* Settings = nullptr;
     // The side windows: tool windows of this one, but for the genome window, which is a
     // window of its own (owned all the same).
     GenomeWindow* Genome = nullptr;
@@ -83,6 +90,7 @@ class MainWindow final : public QMainWindow {
     void LoadPopulation();
     /// Rings the selected bot in the arena at once and brings up the inspector.
     void ShowSelection(int id);
+    void EditSettings();
 
     RunController& Controller;
 };

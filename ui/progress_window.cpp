@@ -30,6 +30,13 @@ double RoundStep(double span, int maxSteps, double minStep) {
         }
     return std::max(step, minStep);
 }
+
+/// The survivors' series follows their number: "top-six mean" with the default six.
+QString SurvivorSeriesName(const RunController& controller) {
+    const int survivors = controller.GetRun().Settings().Evolution.Survivors;
+    return survivors == 6 ? QStringLiteral("top-six mean")
+                          : QStringLiteral("top-%1 mean").arg(survivors);
+}
 } // namespace
 
 void SetRoundTicks(QValueAxis& axis, double low, double high, double minStep) {
@@ -58,7 +65,7 @@ ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& control
     BestSeries = new QLineSeries(Chart);
     BestSeries->setName("best score");
     SurvivorSeries = new QLineSeries(Chart);
-    SurvivorSeries->setName("top-six mean");
+    SurvivorSeries->setName(SurvivorSeriesName(controller));
     MeanSeries = new QLineSeries(Chart);
     MeanSeries->setName("mean score");
 
@@ -107,6 +114,7 @@ void ProgressWindow::ShowHistory() {
 }
 
 void ProgressWindow::ShowNewRun() {
+    SurvivorSeries->setName(SurvivorSeriesName(Controller));
     for (QLineSeries* series : {BestSeries, SurvivorSeries, MeanSeries})
         series->clear();
     MinScore = 0;

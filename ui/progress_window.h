@@ -38,7 +38,7 @@ class ProgressWindow final : public QWidget {
     /// Brings the chart up to date with the run's history: one point per series for every
     /// record not yet shown.
     void ShowHistory();
-    /// Empties the chart and shows the run's history from its start.
+    /// Starts the chart afresh from the history of the run, which may be another one now.
     void ShowNewRun();
     void FitAxes();
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cassert>
 
 namespace fraymind {
 
@@ -36,7 +37,7 @@ class RunController::Relay final : public RunListener {
 };
 
 RunController::RunController(const RunSettings& settings, std::uint32_t seed, QObject* parent)
-    : QObject(parent), Current(std::make_unique<Run>(settings, seed)),
+    : QObject(parent), Seed(seed), Current(std::make_unique<Run>(settings, seed)),
       Events(std::make_unique<Relay>(*this)), FrameTimer(new QTimer(this)) {
     FrameTimer->setObjectName(QStringLiteral("T"));
     FrameTimer->setInterval(TickMilliseconds);
@@ -59,13 +60,36 @@ void RunController::ResetBots() {
     Current->ResetBots();
 }
 
+void RunController::ReplaceRun(RunSettings settings) {
+    settings.Arena = Current->Settings().Arena;
+    auto next = std::make_unique<Run>(settings, Seed);
+    Current->RemoveListener(*Events);
+    // The windows read the run only when told of an event; the new run's first event comes
+    // once it is in place.
+    Current = std::move(next);
+    Current->AddListener(*Events);
+}
+
 Result<void> RunController::LoadPopulation(const std::filesystem::path& path) {
-    // Checked whole before anything changes.
-    Result<void> loaded = LoadPopulationFile(*Current, path);
-    if (!loaded) return loaded;
+    // Checked whole before anything changes. The file's settings are the new run's, but its
+    // arena is the view's.
+    const ArenaSettings arena = Current->Settings().Arena;
+    const SettingChange overrides[] = {
+        {FindSetting("arena.width"), double(arena.Width), "the arena view"},
+        {FindSetting("arena.height"), double(arena.Height), "the arena view"}};
+    Result<PopulationWithSettings> read = ReadPopulationAndSettings(path, overrides);
+    if (!read) return Fail(read.Error());
+    ReplaceRun(read->Settings);
+    Current->Load(read->Population);
     FrameTimer->start();
     emit RunStarted();
     return Success();
+}
+
+void RunController::ApplySettings(const RunSettings& settings) {
+    assert(CheckSettings(settings).Ok());
+    ReplaceRun(settings);
+    Start();
 }
 
 Result<void> RunController::SavePopulation(const std::filesystem::path& path) const {
@@ -95,7 +119,7 @@ void RunController::FollowSelection(bool populationReplaced) {
 }
 
 void RunController::SetArenaSize(int width, int height) {
-    Current->GetWorld().SetArenaSize(width, height);
+    Current->SetArenaSize(width, height);
 }
 
 void RunController::Tick() {

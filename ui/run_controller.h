@@ -35,9 +35,14 @@ class RunController final : public QObject {
     void Start();
     /// "reset bots": every bot placed afresh with full health and score 0.
     void ResetBots();
-    /// "LoadFromFile": the population of path replaces the run's, which then runs as after
-    /// "start". On any fault the run goes on untouched and the refusal names the file.
+    /// "LoadFromFile": a new run under the file's settings (the arena aside, which follows
+    /// the view) with the file's population and history, running as after "start". On any
+    /// fault the run goes on untouched and the refusal names the file.
     Result<void> LoadPopulation(const std::filesystem::path& path);
+    /// Applying the settings dialog: a new run under settings (the arena aside, which follows
+    /// the view), with a new population, running as after "start". settings must pass
+    /// CheckSettings.
+    void ApplySettings(const RunSettings& settings);
     /// "SaveToFile": the population as it stands, written atomically to path.
     Result<void> SavePopulation(const std::filesystem::path& path) const;
 
@@ -52,7 +57,8 @@ class RunController final : public QObject {
     void Tick();
 
   signals:
-    /// The run has a population now (after "start" or a load).
+    /// The run has a population now (after "start", a load or new settings); after a load or
+    /// new settings it is another run, with a history of its own.
     void RunStarted();
     /// A generation has begun: the bots are placed and ranked.
     void GenerationStarted();
@@ -73,6 +79,11 @@ class RunController final : public QObject {
     /// Passes the run's events on as the controller's signals.
     class Relay;
 
+    /// Makes a run of settings, with the arena of the view, the current one.
+    void ReplaceRun(RunSettings settings);
+
+    /// Every run of the controller draws from this seed, so that one settings repeat.
+    std::uint32_t Seed;
     std::unique_ptr<Run> Current;
     std::unique_ptr<Relay> Events;
     /// Lets the selection go when its bot is no longer in the run: after a generation change

@@ -101,8 +101,10 @@ TEST(Options, DefaultsRunOneGenerationAtFullSpeed) {
     // No arena given: the settings' own, the window's designed arena.
     EXPECT_FALSE(o.ArenaWidth);
     EXPECT_FALSE(o.ArenaHeight);
-    EXPECT_EQ(SettingsFor(o).Arena.Width, 796);
-    EXPECT_EQ(SettingsFor(o).Arena.Height, 695);
+    const Result<RunInputs> inputs = ReadRunInputs(o);
+    ASSERT_TRUE(inputs.Ok()) << inputs.Error();
+    EXPECT_EQ(inputs->Settings, RunSettings{});
+    EXPECT_FALSE(inputs->Loaded);
     EXPECT_EQ(o.GenerationLimit(), 1);
     EXPECT_FALSE(o.Steps);
     EXPECT_TRUE(o.TracePath.empty());
@@ -200,7 +202,7 @@ TEST(RunReport, TheRateCountsTheStepsAloneNotTheWritingAtTheEnd) {
         return std::vector<std::string>{};
     };
     StreamOutputs none;
-    const RunReport report = RunSimulation(options, 1, hooks, none, stderr, false);
+    const RunReport report = RunSimulation(options, RunSettings{}, 1, hooks, none, stderr, false);
     EXPECT_EQ(report.ExitCode, ExitOk);
     EXPECT_EQ(report.Steps, 10);
     EXPECT_LT(report.Seconds, 1.0);

@@ -39,7 +39,7 @@ struct Output {
 };
 
 bool LooksLikeTrace(const std::string& text) {
-    return text.starts_with("{\"event\":\"generation\"") && text.ends_with("\n");
+    return text.starts_with("{\"event\":\"run\"") && text.ends_with("\n");
 }
 bool LooksLikeStats(const std::string& text) {
     return text.starts_with("generation,steps,") && text.ends_with("\n");

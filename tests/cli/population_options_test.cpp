@@ -79,7 +79,8 @@ TEST_F(PopulationOptionsTest, BadLoadStopsBeforeAnythingIsCreated) {
     std::ofstream(Dir.Path / "deep-format.json")
         << "{\"format\":" << deep << std::string(70000, ']') << "}";
     std::string deepVersion = good;
-    deepVersion.replace(deepVersion.find("\"version\": 1"), 12,
+    const std::string version = "\"version\": " + std::to_string(PopulationFormatVersion);
+    deepVersion.replace(deepVersion.find(version), version.size(),
                         "\"version\": " + deep + std::string(70000, ']'));
     std::ofstream(Dir.Path / "deep-version.json") << deepVersion;
 

@@ -157,7 +157,36 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--seed", "5", "--", "--steps", "3"},
                      "unexpected argument '--steps' after '--'; fraymind-sim takes options only"},
         BadArguments{
-            "ArgumentAfterDoubleDash", {"--", "extra"}, "unexpected argument 'extra' after '--'"}),
+            "ArgumentAfterDoubleDash", {"--", "extra"}, "unexpected argument 'extra' after '--'"},
+        BadArguments{"SetUnknownKey",
+                     {"--set", "population.sise=3"},
+                     "--set: unknown setting 'population.sise'; population has size, survivors"},
+        BadArguments{"SetOutOfRange",
+                     {"--set", "population.size=30", "--set", "population.size=0"},
+                     "--set: population.size: expected a whole number from 3 to 1000, got 0"},
+        BadArguments{"SetWithoutEquals",
+                     {"--set", "population.size"},
+                     "--set: 'population.size' is not KEY=VALUE, such as population.size=30"},
+        BadArguments{"SetMissingValue",
+                     {"--seed", "3", "--set"},
+                     "--set: missing value; expected KEY=VALUE, such as population.size=30"},
+        BadArguments{"SetsThatClash",
+                     {"--set", "population.survivors=9", "--set", "population.size=9"},
+                     "fraymind-sim: settings: population.survivors must be fewer than "
+                     "population.size, got 9 survivors of 9 (population.survivors from --set, "
+                     "population.size from --set)"},
+        BadArguments{"SettingsMissing",
+                     {"--settings", "{dir}/none.toml"},
+                     "--settings: {dir}/none.toml: no such file"},
+        BadArguments{"SettingsTwice",
+                     {"--settings", "a.toml", "--settings", "b.toml"},
+                     "--settings: given more than once"},
+        BadArguments{"SettingsNotTomlAndOverwritten",
+                     {"--settings", "{dir}/old.csv", "--stats", "{dir}/old.csv"},
+                     "--settings and --stats name the same file"},
+        BadArguments{"PrintSettingsWithAValue",
+                     {"--print-settings=yes"},
+                     "--print-settings: takes no value, got 'yes'"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A file or folder that cannot be written: only an ordinary user is refused, root may write
@@ -189,7 +218,8 @@ TEST(SimOutput, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* option : {"--seed", "--generations", "--steps", "--speed", "--arena",
-                               "--trace", "--stats", "--help", "--version"})
+                               "--trace", "--stats", "--load", "--save", "--png", "--settings",
+                               "--set", "--print-settings", "--help", "--version"})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
 
     run = RunSim({"--version"});
@@ -217,7 +247,8 @@ TEST(SimOutput, TheReadmeListsEveryOption) {
     const std::vector<std::string> options = {"--help", "--version"};
     std::vector<std::string> missing;
     for (const fraymind::OptionSpec& spec : fraymind::Options())
-        if (readme.find("| `" + spec.Name + " " + spec.ValueName + "` |") == std::string::npos)
+        if (readme.find("| `" + spec.Name + (spec.ValueName.empty() ? "" : " " + spec.ValueName) +
+                        "` |") == std::string::npos)
             missing.push_back(spec.Name);
     for (const std::string& option : options)
         if (readme.find("| `" + option + "` |") == std::string::npos) missing.push_back(option);

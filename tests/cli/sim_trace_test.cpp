@@ -3,6 +3,7 @@
 #include "support/run_program.h"
 
 #include "run/run.h"
+#include "run/settings_table.h"
 
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,17 @@ void ExpectStepLine(const json& step, const Run& run) {
     }
 }
 
+/// The lines of a trace after its first, which must be the run event that says how the run
+/// was made.
+std::vector<std::string> TraceLines(const fs::path& trace) {
+    std::vector<std::string> lines = Lines(FileText(trace));
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return lines;
+    EXPECT_TRUE(lines[0].starts_with(R"({"event":"run",)")) << lines[0].substr(0, 80);
+    lines.erase(lines.begin());
+    return lines;
+}
+
 std::unique_ptr<Run> StartedRun(std::uint32_t seed, int width = DefaultWidth,
                                 int height = DefaultHeight) {
     RunSettings settings;
@@ -119,7 +131,7 @@ TEST(SimTrace, EveryLineReadsBackAsTheWorldInProcess) {
     const auto run = RunSim({"--seed", "7", "--steps", "330", "--arena", "500x400", "--speed", "20",
                              "--trace", trace.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    const auto lines = Lines(FileText(trace));
+    const auto lines = TraceLines(trace);
     ASSERT_EQ(lines.size(), 331u);
 
     auto world = StartedRun(7, 500, 400);
@@ -186,7 +198,7 @@ TEST_P(SimStepLimitTest, RunStopsAfterExactlyThatManySteps) {
                              std::to_string(c.Steps), "--generations", "1", "--trace",
                              trace.string(), "--stats", stats.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    const auto lines = Lines(FileText(trace));
+    const auto lines = TraceLines(trace);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.Steps) + 1);
     for (int tick = 1; tick <= c.Steps; ++tick)
         EXPECT_EQ(json::parse(lines[tick])["tick"], tick);
@@ -231,13 +243,67 @@ TEST(SimTrace, OneGenerationByDefaultWithItsStatsRowAndNewPopulation) {
     EXPECT_EQ(fields[7].find_first_not_of("0123456789"), std::string::npos) << fields[7];
     EXPECT_GT(record.Hits, 0) << "pick a seed whose generation has hits";
 
-    const auto lines = Lines(FileText(trace));
+    const auto lines = TraceLines(trace);
     ASSERT_EQ(lines.size(), 1u + 15200u + 1u);
     const json lastStep = json::parse(lines[lines.size() - 2]);
     EXPECT_EQ(lastStep["gen"], 0);
     EXPECT_EQ(lastStep["tick"], 15200);
     ExpectGenerationEvent(json::parse(lines.back()), *world);
     EXPECT_NE(run.Err.find("1 generation, 15200 steps"), std::string::npos) << run.Err;
+}
+
+// The first line holds how the run was made: enough to make it again, bit for bit.
+TEST(SimTrace, TheFirstLineRepeatsTheRun) {
+    TempDir dir;
+    const fs::path settingsFile = dir.Write("s.toml", "[population]\nsize = 12\nsurvivors = 4\n"
+                                                      "generation_steps = 300\n[bullet]\n"
+                                                      "speed = 5.25\n");
+    const fs::path trace = dir.Path / "t.jsonl";
+    const auto run =
+        RunSim({"--seed", "99", "--speed", "9", "--generations", "2", "--settings",
+                settingsFile.string(), "--set", "network.neurons_per_hidden=3", "--set",
+                "population.size=14", "--arena", "400x300", "--trace", trace.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> lines = Lines(FileText(trace));
+    ASSERT_GT(lines.size(), 2u);
+    const json made = json::parse(lines[0]);
+    ASSERT_EQ(Keys(made),
+              (std::vector<std::string>{"event", "generations", "loaded", "program", "seed",
+                                        "settings", "speed", "steps", "version"}));
+    EXPECT_EQ(made["event"], "run");
+    EXPECT_EQ(made["program"], "fraymind-sim");
+    EXPECT_EQ(made["version"], FRAYMIND_VERSION);
+    EXPECT_EQ(made["seed"], 99);
+    EXPECT_EQ(made["speed"], 9);
+    EXPECT_EQ(made["generations"], 2);
+    EXPECT_EQ(made["steps"], nullptr);
+    EXPECT_EQ(made["loaded"], false);
+    // Every setting, with the file's, the --set and the --arena values in force.
+    const json& settings = made["settings"];
+    std::size_t count = 0;
+    for (const auto& [group, members] : settings.items())
+        count += members.size();
+    EXPECT_EQ(count, SettingSpecs().size());
+    EXPECT_EQ(settings["population"]["size"], 14);
+    EXPECT_EQ(settings["population"]["survivors"], 4);
+    EXPECT_EQ(settings["network"]["neurons_per_hidden"], 3);
+    EXPECT_EQ(settings["bullet"]["speed"], 5.25);
+    EXPECT_EQ(settings["arena"]["width"], 400);
+    EXPECT_EQ(settings["population"]["mutation_amplitude"], 2.6);
+    EXPECT_EQ(json::parse(lines[1])["bots"].size(), 14u);
+
+    // Made again from that line alone: every setting as a --set.
+    std::vector<std::string> args = {"--seed",        made["seed"].dump(),
+                                     "--speed",       made["speed"].dump(),
+                                     "--generations", made["generations"].dump()};
+    for (const auto& [group, members] : settings.items())
+        for (const auto& [name, value] : members.items())
+            args.insert(args.end(), {"--set", group + "." + name + "=" + value.dump()});
+    const fs::path again = dir.Path / "again.jsonl";
+    args.insert(args.end(), {"--trace", again.string()});
+    const auto repeat = RunSim(args);
+    ASSERT_EQ(repeat.Status, 0) << repeat.Err;
+    EXPECT_TRUE(FileText(again) == FileText(trace)) << "the traces differ";
 }
 
 } // namespace

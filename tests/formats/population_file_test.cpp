@@ -1,5 +1,6 @@
 #include "formats/population_file.h"
 
+#include "formats/settings_file.h"
 #include "run/run.h"
 #include "support/event_spy.h"
 #include "support/temp_dir.h"
@@ -140,9 +141,19 @@ TEST(PopulationFile, DocumentHasTheFixedShapeOneBotPerLine) {
     const std::string text = WritePopulationJson(population);
     const json doc = json::parse(text);
     EXPECT_EQ(doc["format"], "fraymind-population");
-    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["version"], 2);
     EXPECT_EQ(doc["generation"], population.Generation);
     EXPECT_EQ(doc["next_bot_id"], population.NextBotId);
+    EXPECT_EQ(doc["settings"], json::parse(SettingsJson(Settings())));
+    EXPECT_EQ(doc["settings"]["arena"], json::parse(R"({"width": 640, "height": 480})"));
+    ASSERT_EQ(population.History.size(), 1u);
+    const GenerationRecord& record = population.History[0];
+    EXPECT_EQ(doc["history"],
+              json::parse("[[1, " + std::to_string(record.Steps) + ", " +
+                          json(record.BestScore).dump() + ", " + json(record.MeanScore).dump() +
+                          ", " + json(record.SurvivorMeanScore).dump() + ", " +
+                          std::to_string(record.Hits) + ", " + std::to_string(record.Respawns) +
+                          "]]"));
     ASSERT_EQ(doc["bots"].size(), population.Bots.size());
     const json& first = doc["bots"][0];
     EXPECT_EQ(first["id"], population.Bots[0].Id);
@@ -154,9 +165,13 @@ TEST(PopulationFile, DocumentHasTheFixedShapeOneBotPerLine) {
     EXPECT_LT(text.find("\"format\""), text.find("\"version\""));
     EXPECT_LT(text.find("\"version\""), text.find("\"generation\""));
     EXPECT_LT(text.find("\"generation\""), text.find("\"next_bot_id\""));
-    EXPECT_LT(text.find("\"next_bot_id\""), text.find("\"bots\""));
+    EXPECT_LT(text.find("\"next_bot_id\""), text.find("\"settings\""));
+    EXPECT_LT(text.find("\"settings\""), text.find("\"history\""));
+    EXPECT_LT(text.find("\"history\""), text.find("\"bots\""));
+    // One line per group of settings, per record and per bot.
+    EXPECT_NE(text.find("\n    \"arena\": {\"width\": 640, \"height\": 480},\n"), text.npos);
     const auto lines = std::count(text.begin(), text.end(), '\n');
-    EXPECT_EQ(lines, 8 + static_cast<long>(population.Bots.size()));
+    EXPECT_EQ(lines, 8 + 8 + 3 + static_cast<long>(population.Bots.size()));
 }
 
 /// The valid document as JSON, for editing into a bad one.
@@ -199,10 +214,10 @@ std::vector<BadFile> BadFiles() {
 
     return {
         {"truncated", valid.substr(0, valid.find("\"weights\": [", valid.size() / 2) + 12),
-         "not valid JSON: parse error at line 17, column *: syntax error while parsing value - "
+         "not valid JSON: parse error at line 28, column *: syntax error while parsing value - "
          "unexpected end of input; expected '[', '{', or a literal"},
         {"cut at the end", valid.substr(0, valid.size() - 3),
-         "not valid JSON: parse error at line 27, column 4: syntax error while parsing object - "
+         "not valid JSON: parse error at line 38, column 4: syntax error while parsing object - "
          "unexpected end of input; expected '}'"},
         {"empty", "",
          "not valid JSON: parse error at line 1, column 1: syntax error while parsing value - "
@@ -216,10 +231,59 @@ std::vector<BadFile> BadFiles() {
         {"wrong format", edited([](json& d) { d["format"] = "fraymind-genome"; }),
          "not a Fraymind population file: \"format\" is \"fraymind-genome\", expected "
          "\"fraymind-population\""},
-        {"wrong version", edited([](json& d) { d["version"] = 2; }),
-         "unsupported version 2; this program reads version 1"},
-        {"version as a real", edited([](json& d) { d["version"] = 1.0; }),
-         "unsupported version 1.0; this program reads version 1"},
+        {"wrong version", edited([](json& d) { d["version"] = 3; }),
+         "unsupported version 3; this program reads versions 1 and 2"},
+        {"version 0", edited([](json& d) { d["version"] = 0; }),
+         "unsupported version 0; this program reads versions 1 and 2"},
+        {"version as a real", edited([](json& d) { d["version"] = 2.0; }),
+         "unsupported version 2.0; this program reads versions 1 and 2"},
+        {"version 1 with settings and history", edited([](json& d) { d["version"] = 1; }),
+         "unknown field \"history\""},
+        {"no settings", edited([](json& d) { d.erase("settings"); }), "missing field \"settings\""},
+        {"no history", edited([](json& d) { d.erase("history"); }), "missing field \"history\""},
+        {"settings not an object", edited([](json& d) { d["settings"] = 3; }),
+         "\"settings\": expected an object of groups of settings, got 3"},
+        {"an unknown group of settings",
+         edited([](json& d) { d["settings"]["arnea"] = json::object(); }),
+         "\"settings\": unknown group 'arnea'; the groups are arena, population, network, bot, "
+         "scoring, bullet"},
+        {"a group that is not an object", edited([](json& d) { d["settings"]["bot"] = 1; }),
+         "\"settings\": bot must be an object of settings, got 1"},
+        {"an unknown setting", edited([](json& d) { d["settings"]["population"]["sise"] = 3; }),
+         "\"settings\": unknown setting 'population.sise'; population has size, survivors, "
+         "generation_steps, crossings_per_pair, mutation_amplitude, survivor_start_score"},
+        {"a setting out of range",
+         edited([](json& d) { d["settings"]["population"]["size"] = 1001; }),
+         "\"settings\": population.size: expected a whole number from 3 to 1000, got 1001"},
+        {"a setting of the wrong type",
+         edited([](json& d) { d["settings"]["bullet"]["speed"] = "fast"; }),
+         "\"settings\": bullet.speed: expected a number from 0.1 to 1000, got \"fast\""},
+        {"a whole setting written as a real",
+         edited([](json& d) { d["settings"]["bot"]["health"] = 8.0; }),
+         "\"settings\": bot.health: expected a whole number from 1 to 1000, got 8.0"},
+        {"settings that break a rule",
+         edited([](json& d) { d["settings"]["population"]["survivors"] = 20; }),
+         "\"settings\": population.survivors must be fewer than population.size, got 20 "
+         "survivors of 20"},
+        {"history not an array", edited([](json& d) { d["history"] = json::object(); }),
+         "\"history\" must be an array, got {}"},
+        {"a record too short", edited([](json& d) {
+             d["history"][0] = json::array({1, 2});
+         }),
+         "history[0] must be an array of 7 numbers (generation, steps, best score, mean score, "
+         "survivors' mean score, hits, respawns), got [1,2]"},
+        {"a record's generation a real", edited([](json& d) { d["history"][0][0] = 1.5; }),
+         "history[0]: generation must be a whole number from 1 to 1000000000, got 1.5"},
+        {"a record's hits negative", edited([](json& d) { d["history"][0][5] = -1; }),
+         "history[0]: hits must be a whole number from 0 to 2147483647, got -1"},
+        {"a record's score not a number", edited([](json& d) { d["history"][0][2] = nullptr; }),
+         "history[0]: best score must be a number, got null"},
+        {"a record beyond the generation", edited([](json& d) { d["history"][0][0] = 2; }),
+         "history[0]: generation 2 must be above 0 (the record before) and at most 1 "
+         "(\"generation\")"},
+        {"records out of order", edited([](json& d) { d["history"].push_back(d["history"][0]); }),
+         "history[1]: generation 1 must be above 1 (the record before) and at most 1 "
+         "(\"generation\")"},
         {"unknown field", edited([](json& d) { d["score"] = 3; }), "unknown field \"score\""},
         {"duplicate field", valid.substr(0, valid.size() - 3) + ", \"generation\": 4}",
          "the field \"generation\" appears twice"},
@@ -256,7 +320,7 @@ std::vector<BadFile> BadFiles() {
         {"a null weight", weights(2, [](json& w) { w[8] = nullptr; }),
          bot2 + "weights[8] must be a number, got null"},
         {"a NaN literal", std::string(valid).replace(valid.find("\"weights\": [") + 12, 0, "NaN, "),
-         "not valid JSON: parse error at line 7, column *: syntax error while parsing value - "
+         "not valid JSON: parse error at line 18, column *: syntax error while parsing value - "
          "invalid literal; last read: '\"weights\": [N'"},
         {"a weight too large to be finite",
          [&] {
@@ -285,7 +349,7 @@ std::vector<BadFile> BadFiles() {
         {"cut point 0", edited([](json& d) { d["bots"][2]["cross"] = 0; }),
          bot2 + "\"cross\" must be -1 or one of the cut points 3, 6, 9, 12, 15, 18, 21, 24, 33, "
                 "got 0"},
-        {"a huge file", huge, "larger than the limit of 4194304 bytes"},
+        {"a huge file", huge, "larger than the limit of 67108864 bytes"},
     };
 }
 
@@ -330,6 +394,7 @@ TEST(PopulationFile, DeepNestingIsRefusedAndLongValuesAreShownInPart) {
         return text.replace(text.find(what), what.size(), with);
     };
     const std::string firstId = "\"id\": " + std::to_string(Evolved().Bots[0].Id);
+    const std::string VersionField = "\"version\": " + std::to_string(PopulationFormatVersion);
     // Far deeper than a recursive printer survives, in every place that a message shows.
     const int deep = 100000;
     const std::string tooDeep = "not a Fraymind population file: values are nested more than " +
@@ -339,7 +404,7 @@ TEST(PopulationFile, DeepNestingIsRefusedAndLongValuesAreShownInPart) {
         std::string Text;
     } deepFiles[] = {
         {"format", "{\"format\":" + Nested(deep) + "}"},
-        {"version", replaced("\"version\": 1", "\"version\": " + Nested(deep))},
+        {"version", replaced(VersionField, "\"version\": " + Nested(deep))},
         {"bot id", replaced(firstId, "\"id\": " + Nested(deep, true))},
         {"a weight", replaced("\"weights\": [", "\"weights\": [" + Nested(deep) + ",")},
         {"the document", Nested(deep)},
@@ -363,11 +428,10 @@ TEST(PopulationFile, DeepNestingIsRefusedAndLongValuesAreShownInPart) {
 
     // A long value is not printed whole either.
     read = ParsePopulationJson(
-        replaced("\"version\": 1", "\"version\": \"" + std::string(1000000, 'x') + "\""),
-        Settings());
+        replaced(VersionField, "\"version\": \"" + std::string(1000000, 'x') + "\""), Settings());
     ASSERT_FALSE(read.Ok());
     EXPECT_EQ(read.Error(), "unsupported version \"" + std::string(39, 'x') +
-                                "...; this program reads version 1");
+                                "...; this program reads versions 1 and 2");
     json manyKeys = ValidDocument();
     manyKeys["bots"] = json::object();
     for (int i = 0; i < 1000; ++i)
@@ -539,13 +603,15 @@ TEST_P(PopulationLimitsTest, TheRunsSettingsSetTheLimits) {
     settings.Evolution.Survivors = c.Survivors;
     settings.World.Network.HiddenLayers = c.HiddenLayers;
     settings.World.Network.NeuronsPerHidden = c.NeuronsPerHidden;
+    Population offered = c.Offered;
+    offered.Settings = settings;
 
-    const Result<void> checked = CheckPopulation(c.Offered, settings);
-    const Result<Population> read = ParsePopulationJson(WritePopulationJson(c.Offered), settings);
+    const Result<void> checked = CheckPopulation(offered, settings);
+    const Result<Population> read = ParsePopulationJson(WritePopulationJson(offered), settings);
     if (c.Message.empty()) {
         EXPECT_TRUE(checked.Ok()) << checked.Error();
         ASSERT_TRUE(read.Ok()) << read.Error();
-        EXPECT_EQ(*read, c.Offered);
+        EXPECT_EQ(*read, offered);
     } else {
         ASSERT_FALSE(checked.Ok());
         EXPECT_EQ(checked.Error(), c.Message);
@@ -600,11 +666,167 @@ TEST(PopulationFile, AFileLoadsIntoARunOfTheSettingsItWasSavedWith) {
     fraymind::Run defaults(Settings(), 7);
     const Result<void> refused = LoadPopulationFile(defaults, file);
     ASSERT_FALSE(refused.Ok());
-    const BotGenome first = source.CapturePopulation().Bots[0];
-    ASSERT_EQ(first.CrossoverCut, -1); // a survivor of the first generation
-    EXPECT_EQ(refused.Error(), file.string() + ": bots[0] (id " + std::to_string(first.Id) +
-                                   "): has 57 weights; a bot has 42");
+    EXPECT_EQ(refused.Error(), file.string() +
+                                   ": the networks in the file have 2 hidden layers of 5 neurons "
+                                   "(57 weights), but the settings in force ask for 1 hidden "
+                                   "layer of 8 neurons (42 weights)");
     EXPECT_FALSE(defaults.Started());
+}
+
+/// A run of other settings than the defaults, after two generation changes.
+const Run& OtherSettingsRun() {
+    static const std::unique_ptr<Run> run = [] {
+        RunSettings other = Settings();
+        other.Evolution.PopulationSize = 30;
+        other.Evolution.Survivors = 10;
+        other.Evolution.GenerationSteps = 300;
+        other.Evolution.MutationAmplitude = 1.5;
+        other.World.Network.HiddenLayers = 2;
+        other.World.Network.NeuronsPerHidden = 3;
+        other.World.Bullet.Speed = 5.5f;
+        auto r = std::make_unique<Run>(other, 12);
+        r->Start();
+        RunOneGeneration(*r);
+        RunOneGeneration(*r);
+        return r;
+    }();
+    return *run;
+}
+
+TEST(PopulationFile, SettingsAndHistoryRoundTripAndComeBackWithTheLoad) {
+    const fraymind::Run& source = OtherSettingsRun();
+    ASSERT_EQ(source.History().size(), 2u);
+    const TempDir dir;
+    const fs::path file = dir.Path / "p.json";
+    ASSERT_TRUE(SavePopulationFile(source, file).Ok());
+
+    // Read with its own settings: they are the settings in force.
+    const Result<PopulationWithSettings> read = ReadPopulationAndSettings(file, {});
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    EXPECT_EQ(read->Settings, source.Settings());
+    EXPECT_EQ(read->Population, source.CapturePopulation());
+    EXPECT_EQ(read->Population.History, source.History());
+
+    fraymind::Run loaded(read->Settings, 3);
+    loaded.Load(read->Population);
+    EXPECT_EQ(loaded.History(), source.History());
+    EXPECT_EQ(loaded.GetWorld().Bots.size(), 30u);
+    RunOneGeneration(loaded);
+    ASSERT_EQ(loaded.History().size(), 3u);
+    EXPECT_EQ(loaded.History()[2].Generation, 3);
+    EXPECT_EQ(loaded.GetWorld().Bots.size(), 30u);
+}
+
+TEST(PopulationFile, SettingsGivenOverrideTheFilesButNotItsNetworkShape) {
+    const TempDir dir;
+    const fs::path file = dir.Path / "p.json";
+    ASSERT_TRUE(SavePopulationFile(OtherSettingsRun(), file).Ok());
+    const auto change = [](const char* text) {
+        Result<SettingChange> c = ParseSettingAssignment(text, "--set");
+        EXPECT_TRUE(c.Ok()) << c.Error();
+        return *c;
+    };
+
+    const std::vector<SettingChange> overrides = {change("population.mutation_amplitude=0.5"),
+                                                  change("population.size=40"),
+                                                  change("arena.width=900")};
+    const Result<PopulationWithSettings> read = ReadPopulationAndSettings(file, overrides);
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    RunSettings expected = OtherSettingsRun().Settings();
+    expected.Evolution.MutationAmplitude = 0.5;
+    expected.Evolution.PopulationSize = 40;
+    expected.Arena.Width = 900;
+    EXPECT_EQ(read->Settings, expected);
+    // The population keeps a record of the settings it was evolved under.
+    EXPECT_EQ(read->Population.Settings, OtherSettingsRun().Settings());
+
+    const std::vector<SettingChange> shape = {change("network.neurons_per_hidden=4")};
+    const Result<PopulationWithSettings> reshaped = ReadPopulationAndSettings(file, shape);
+    ASSERT_FALSE(reshaped.Ok());
+    EXPECT_EQ(reshaped.Error(), file.string() +
+                                    ": the networks in the file have 2 hidden layers of 3 "
+                                    "neurons (29 weights), but the settings in force ask for 2 "
+                                    "hidden layers of 4 neurons (42 weights)");
+
+    const std::vector<SettingChange> tooFew = {change("population.size=10")};
+    const Result<PopulationWithSettings> small = ReadPopulationAndSettings(file, tooFew);
+    ASSERT_FALSE(small.Ok());
+    EXPECT_EQ(small.Error(), file.string() +
+                                 ": its settings with those given: population.survivors must "
+                                 "be fewer than population.size, got 10 survivors of 10 "
+                                 "(population.size from --set)");
+
+    // Settings that fit the file but not its bots: the population is checked against them.
+    const std::vector<SettingChange> fewer = {change("population.size=20")};
+    const Result<PopulationWithSettings> crowded = ReadPopulationAndSettings(file, fewer);
+    ASSERT_FALSE(crowded.Ok());
+    EXPECT_EQ(crowded.Error(), file.string() + ": has 30 bots; a population has 10 to 20");
+}
+
+TEST(PopulationFile, AVersion1FileLoadsWithTheDefaultsAndNoHistory) {
+    json doc = ValidDocument();
+    doc["version"] = 1;
+    doc.erase("settings");
+    doc.erase("history");
+    const TempDir dir;
+    const fs::path file = dir.Write("old.json", doc.dump(2));
+
+    const Result<PopulationWithSettings> read = ReadPopulationAndSettings(file, {});
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    EXPECT_EQ(read->Settings, RunSettings{});
+    EXPECT_EQ(read->Population.Settings, RunSettings{});
+    EXPECT_TRUE(read->Population.History.empty());
+    Population expected = Evolved();
+    expected.Settings = RunSettings{};
+    expected.History.clear();
+    EXPECT_EQ(read->Population, expected);
+
+    // Loaded into a run that has a history of its own, it leaves none.
+    fraymind::Run run(Settings(), 5);
+    run.Start();
+    RunOneGeneration(run);
+    ASSERT_FALSE(run.History().empty());
+    ASSERT_TRUE(LoadPopulationFile(run, file).Ok());
+    EXPECT_TRUE(run.History().empty());
+    EXPECT_EQ(run.Generation(), 1);
+
+    // A version 1 file of another shape than the settings in force says so.
+    RunSettings wide;
+    wide.World.Network.NeuronsPerHidden = 9;
+    const Result<Population> refused = ParsePopulationJson(doc.dump(), wide);
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Error(), "the networks in the file have 1 hidden layer of 8 neurons (42 "
+                               "weights), but the settings in force ask for 1 hidden layer of 9 "
+                               "neurons (47 weights)");
+}
+
+TEST(PopulationFile, TheLargestPopulationTheSettingsAllowFitsTheFileLimit) {
+    // The most weights a population may have, the most records a file keeps, and every
+    // number written at its longest.
+    RunSettings settings;
+    settings.Evolution.PopulationSize = 1000;
+    settings.World.Network.HiddenLayers = 2;
+    settings.World.Network.NeuronsPerHidden = 28; // 954 weights: near the bound with 1000 bots
+    ASSERT_TRUE(CheckSettings(settings).Ok()) << CheckSettings(settings).Error();
+    Population population;
+    population.Settings = settings;
+    population.Generation = MaxPopulationCounter;
+    population.NextBotId = MaxPopulationCounter;
+    const double longest = -1.2345678901234567e-300;
+    for (int i = 0; i < settings.Evolution.PopulationSize; ++i)
+        population.Bots.push_back(BotGenome{
+            MaxPopulationCounter - 1 - i, false, 33,
+            std::vector<double>(static_cast<std::size_t>(settings.World.Network.WeightCount()),
+                                longest)});
+    const int most = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < MaxHistoryRecords; ++i)
+        population.History.push_back(
+            GenerationRecord{static_cast<int>(MaxPopulationCounter - MaxHistoryRecords + 1 + i),
+                             most, longest, longest, longest, most, most});
+    // Within a few percent of the bound on weights, so that the bound is what is measured.
+    EXPECT_GT(1000LL * settings.World.Network.WeightCount(), MaxPopulationWeights * 95 / 100);
+    const std::size_t size = WritePopulationJson(population).size();
+    EXPECT_LT(size * 100 / 95, MaxPopulationFileBytes) << size;
 }
 
 } // namespace

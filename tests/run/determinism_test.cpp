@@ -1,6 +1,7 @@
 // A run must repeat bit for bit from its seed. These tests hash the whole state of a run's
 // world after every step and compare the traces.
 #include "run/run.h"
+#include "run/settings_table.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,8 @@ class TraceHasher : public RunListener {
 /// A run started from seed in a width x height arena with its trace hasher listening.
 struct TracedRun {
     TracedRun(std::uint32_t seed, int width, int height)
-        : Simulation(ArenaOf(width, height), seed) {
+        : TracedRun(seed, ArenaOf(width, height)) {}
+    TracedRun(std::uint32_t seed, const RunSettings& settings) : Simulation(settings, seed) {
         Simulation.AddListener(Hasher);
         Simulation.Start();
     }
@@ -170,6 +172,60 @@ TEST(DeterminismTest, GoldenRunThroughAGenerationChange) {
     EXPECT_EQ(run.Simulation.History()[0].Steps, 15200);
     EXPECT_EQ(run.Simulation.GetWorld().StepsInGeneration, 400);
     EXPECT_EQ(run.Hasher.Hash, GoldenHash) << std::hex << "trace hash 0x" << run.Hasher.Hash;
+}
+
+// Every setting counts: a run with any one of them changed repeats from its seed and differs
+// from the run without the change, through a generation change.
+TEST(DeterminismTest, ChangedSettingsRepeatFromTheSeedAndChangeTheRun) {
+    RunSettings base;
+    base.Evolution.GenerationSteps = 800;
+    TracedRun reference(7, base);
+    reference.Advance(GoldenSpeed, 1200);
+    ASSERT_EQ(reference.Simulation.Generation(), 1);
+    for (const char* assignment : {"population.size=30",
+                                   "population.survivors=4",
+                                   "population.generation_steps=400",
+                                   "population.crossings_per_pair=2",
+                                   "population.mutation_amplitude=1",
+                                   "population.survivor_start_score=2",
+                                   "network.hidden_layers=2",
+                                   "network.neurons_per_hidden=5",
+                                   "network.activation_response=0.5",
+                                   "bot.health=2",
+                                   "bot.reload_steps=60",
+                                   "bot.firing_range=200",
+                                   "bot.firing_cone_cosine=0.9",
+                                   "bot.turn_gain=0.8",
+                                   "bot.speed_gain=3",
+                                   "bot.speed_offset=0.3",
+                                   "bot.wall_margin=40",
+                                   "scoring.facing_weight=0.1",
+                                   "scoring.close_range=50",
+                                   "scoring.close_scale=30",
+                                   "scoring.close_penalty=0.1",
+                                   "scoring.good_range=150",
+                                   "scoring.good_range_reward=0.02",
+                                   "scoring.far_penalty=0.01",
+                                   "scoring.hit_penalty=1",
+                                   "scoring.hit_bonus=5",
+                                   "bullet.speed=6",
+                                   "bullet.lifetime=10",
+                                   "bullet.hit_radius=25",
+                                   "arena.width=700",
+                                   "arena.height=600"}) {
+        SCOPED_TRACE(assignment);
+        const Result<SettingChange> change = ParseSettingAssignment(assignment, "test");
+        ASSERT_TRUE(change.Ok()) << change.Error();
+        const Result<RunSettings> settings = ApplySettingChanges(base, {&*change, 1});
+        ASSERT_TRUE(settings.Ok()) << settings.Error();
+        TracedRun a(7, *settings);
+        TracedRun b(7, *settings);
+        a.Advance(GoldenSpeed, 1200);
+        b.Advance(GoldenSpeed, 1200);
+        EXPECT_GE(a.Simulation.Generation(), 1);
+        EXPECT_EQ(FirstDifference(a.Hasher.Trace, b.Hasher.Trace), -1);
+        EXPECT_NE(a.Hasher.Hash, reference.Hasher.Hash);
+    }
 }
 
 } // namespace

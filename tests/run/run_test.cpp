@@ -306,12 +306,18 @@ TEST(RunTest, ALoadStartsTheHistoryAfresh) {
     ASSERT_EQ(run.History().size(), 2u);
     const Population saved = run.CapturePopulation();
 
-    // The records of the run that is replaced are not the loaded population's.
-    run.Load(saved);
+    // The records of the run that is replaced are not the loaded population's: a population
+    // without records starts an empty history, one with records brings its own.
+    Population withoutHistory = saved;
+    withoutHistory.History.clear();
+    run.Load(withoutHistory);
     EXPECT_TRUE(run.History().empty());
     run.AdvanceFrame(20);
     ASSERT_EQ(run.History().size(), 1u);
     EXPECT_EQ(run.History()[0].Generation, saved.Generation + 1);
+
+    run.Load(saved);
+    EXPECT_EQ(run.History(), saved.History);
 }
 
 struct GenerationLengthCase {

@@ -94,23 +94,24 @@ TEST_F(ProgressChart, ALoadStartsTheChartAfresh) {
     PlayAndEndGeneration();
     ASSERT_EQ(Generations(), (std::vector<double>{1, 2, 3}));
 
-    // The file's population was at generation 2: its own chart begins there, not after the
-    // generations of the run it replaced.
+    // The file's population was at generation 2 with the record of generation 1: its chart
+    // shows that record alone, not the generations of the run it replaced.
     const Result<void> loaded = controller.LoadPopulation(file);
     ASSERT_TRUE(loaded.Ok()) << loaded.Error();
     controller.Timer().stop();
-    EXPECT_EQ(window.Progress->PointCount(), 0);
+    EXPECT_EQ(window.Progress->PointCount(), 1);
     for (const QLineSeries* series : {window.Progress->BestSeries, window.Progress->SurvivorSeries,
                                       window.Progress->MeanSeries})
-        EXPECT_EQ(series->count(), 0);
+        EXPECT_EQ(series->count(), 1);
+    EXPECT_EQ(Generations(), (std::vector<double>{1}));
 
     PlayAndEndGeneration();
-    EXPECT_EQ(Generations(), (std::vector<double>{2}));
+    EXPECT_EQ(Generations(), (std::vector<double>{1, 2}));
     const GenerationRecord& record = controller.GetRun().History().back();
-    EXPECT_EQ(window.Progress->MeanSeries->at(0), QPointF(2, record.MeanScore));
+    EXPECT_EQ(window.Progress->MeanSeries->at(1), QPointF(2, record.MeanScore));
     // The generation axis follows the new chart alone.
-    EXPECT_EQ(window.Progress->GenerationAxis->min(), 2);
-    EXPECT_EQ(window.Progress->GenerationAxis->max(), 3);
+    EXPECT_EQ(window.Progress->GenerationAxis->min(), 1);
+    EXPECT_EQ(window.Progress->GenerationAxis->max(), 2);
 }
 
 TEST_F(ProgressChart, TheAxesTickAtRoundValuesAsTheChartGrows) {
