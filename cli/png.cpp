@@ -3,6 +3,7 @@
 #include "common/bitmap_image.h"
 #include "common/qt_text_renderer.h"
 #include "common/response_map_picture.h"
+#include "common/tournament_picture.h"
 #include "render/arena_drawing.h"
 #include "render/bitmap.h"
 #include "sim/world.h"
@@ -37,8 +38,10 @@ class QuietQt {
     QtMessageHandler Previous;
 };
 
-/// A GUI application on the offscreen platform for as long as it lives, unless one runs
-/// already: glyphs need one, and a headless run has no display whatever the environment says.
+/// A GUI application on the offscreen platform from the first picture to the end of the
+/// process, unless one runs already: glyphs need one, and a headless run has no display
+/// whatever the environment says. It is never taken down, because Qt cannot bring a platform
+/// up again once its first application is gone, and a run may draw several pictures.
 class OffscreenQt {
   public:
     OffscreenQt() {
@@ -47,13 +50,11 @@ class OffscreenQt {
         static char arg1[] = "-platform";
         static char arg2[] = "offscreen";
         static char* argv[] = {arg0, arg1, arg2, nullptr};
-        if (QGuiApplication::instance() == nullptr)
-            App = std::make_unique<QGuiApplication>(argc, argv);
+        if (QGuiApplication::instance() != nullptr) return;
+        static const QuietQt quiet;
+        static QGuiApplication* const app = new QGuiApplication(argc, argv);
+        (void)app;
     }
-
-  private:
-    QuietQt Quiet;
-    std::unique_ptr<QGuiApplication> App;
 };
 
 Result<std::string> EncodePng(const QImage& image, const char* what) {
@@ -88,6 +89,26 @@ Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rul
             "the maps");
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory to draw the maps");
+    }
+}
+
+Result<std::string> EncodeMatrixPng(const TournamentResult& result, const std::string& heading) {
+    try {
+        const OffscreenQt qt;
+        return EncodePng(TournamentMatrixPicture(result, QString::fromStdString(heading)),
+                         "the tournament's matrix");
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory to draw the tournament's matrix");
+    }
+}
+
+Result<std::string> EncodeCurvesPng(const TournamentResult& result, const std::string& heading) {
+    try {
+        const OffscreenQt qt;
+        return EncodePng(TournamentCurvesPicture(result, QString::fromStdString(heading)),
+                         "the tournament's curves");
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory to draw the tournament's curves");
     }
 }
 
