@@ -249,7 +249,14 @@ void PaintCurvesChart(QPainter& painter, const QRect& area, const TournamentResu
     bold.setBold(true);
     const int left =
         line + 6 + fm.horizontalAdvance(QStringLiteral("\u2212000.0")) + 4 + TickLength;
-    const int top = area.top() + 2 * line + 14;
+    // The legend takes one line when both curves fit on it, and a line each otherwise.
+    const QString names[] = {
+        QStringLiteral("against the other champions (master tournament)"),
+        QStringLiteral("against a panel of %1 random bots").arg(result.Settings.PanelSize)};
+    const int legendWidth =
+        28 + fm.horizontalAdvance(names[0]) + 24 + 28 + fm.horizontalAdvance(names[1]);
+    const bool legendOnTwoLines = legendWidth > area.right() - (area.left() + left);
+    const int top = area.top() + (legendOnTwoLines ? 3 * line + 4 : 2 * line) + 14;
     const int bottom = TickLength + 2 + line + 2 + line + 4;
     const QRect plot(area.left() + left, top, std::max(1, area.width() - left - 8),
                      std::max(1, area.bottom() - top - bottom));
@@ -260,22 +267,21 @@ void PaintCurvesChart(QPainter& painter, const QRect& area, const TournamentResu
                      QStringLiteral("Mean score difference of each generation's champion"));
     painter.setFont(font);
 
-    // The legend, one line of both curves.
     struct Series {
         QColor Colour;
         QString Name;
         double CurvePoint::*Value;
     };
-    const Series series[] = {
-        {MasterInk, QStringLiteral("against the other champions (master tournament)"),
-         &CurvePoint::MasterScore},
-        {PanelInk,
-         QStringLiteral("against a panel of %1 random bots").arg(result.Settings.PanelSize),
-         &CurvePoint::PanelScore}};
+    const Series series[] = {{MasterInk, names[0], &CurvePoint::MasterScore},
+                             {PanelInk, names[1], &CurvePoint::PanelScore}};
     int x = plot.left();
-    const int legendY = area.top() + line + 10;
+    int legendY = area.top() + line + 10;
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const Series& s : series) {
+        if (legendOnTwoLines && &s != &series[0]) {
+            x = plot.left();
+            legendY += line + 4;
+        }
         painter.setPen(QPen(s.Colour, 2.5));
         painter.drawLine(QPointF(x, legendY + line / 2.0), QPointF(x + 22, legendY + line / 2.0));
         painter.setPen(Ink);
