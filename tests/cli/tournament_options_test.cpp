@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -137,12 +138,15 @@ TEST(TournamentOption, AKilledRunsHallOfFameIsPlayed) {
     sim.Send(SIGKILL);
     const ProgramRun killed = sim.Wait(60);
     ASSERT_EQ(killed.Signal, SIGKILL);
-    const std::size_t lines = Lines(FileText(dir.Path / "h.jsonl")).size();
-    ASSERT_GE(lines, 4u);
+    // The header and a whole line per generation finished before the kill.
+    const std::string fame = FileText(dir.Path / "h.jsonl");
+    const auto generations = std::count(fame.begin(), fame.end(), '\n') - 1;
+    ASSERT_GE(generations, 3);
 
-    const ProgramRun run = PlayTournament(dir.Path, "k", {"--champions", "3"});
+    const ProgramRun run = PlayTournament(dir.Path, "k");
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(Lines(FileText(dir.Path / "k-c.csv")).size(), 4u);
+    EXPECT_EQ(Lines(FileText(dir.Path / "k-c.csv")).size(),
+              static_cast<std::size_t>(generations) + 1);
 }
 
 struct RefusedCase {
