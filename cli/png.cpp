@@ -38,23 +38,26 @@ class QuietQt {
     QtMessageHandler Previous;
 };
 
-/// A GUI application on the offscreen platform from the first picture to the end of the
-/// process, unless one runs already: glyphs need one, and a headless run has no display
-/// whatever the environment says. It is never taken down, because Qt cannot bring a platform
-/// up again once its first application is gone, and a run may draw several pictures.
+/// A GUI application on the offscreen platform for as long as it lives, unless one runs
+/// already: glyphs need one, and a headless run has no display whatever the environment says.
 class OffscreenQt {
   public:
     OffscreenQt() {
-        static int argc = 3;
-        static char arg0[] = "fraymind-sim";
-        static char arg1[] = "-platform";
-        static char arg2[] = "offscreen";
-        static char* argv[] = {arg0, arg1, arg2, nullptr};
-        if (QGuiApplication::instance() != nullptr) return;
-        static const QuietQt quiet;
-        static QGuiApplication* const app = new QGuiApplication(argc, argv);
-        (void)app;
+        if (QGuiApplication::instance() == nullptr)
+            App = std::make_unique<QGuiApplication>(Argc, Argv);
     }
+
+  private:
+    // Qt takes the options it reads out of the arguments it is given, so every application
+    // gets arguments of its own: with shared ones, the second picture of a run would find no
+    // "-platform offscreen" left and look for a display. They outlive the application.
+    char Name[13] = "fraymind-sim";
+    char Option[10] = "-platform";
+    char Platform[10] = "offscreen";
+    char* Argv[4] = {Name, Option, Platform, nullptr};
+    int Argc = 3;
+    QuietQt Quiet;
+    std::unique_ptr<QGuiApplication> App;
 };
 
 Result<std::string> EncodePng(const QImage& image, const char* what) {
