@@ -4,6 +4,7 @@
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/runner.h"
+#include "cli/tournament.h"
 #include "formats/file_io.h"
 #include "formats/population_file.h"
 #include "formats/settings_file.h"
@@ -101,6 +102,14 @@ int main(int argc, char** argv) {
             else
                 errors.push_back(chosen.Error());
         }
+        // A tournament needs two champions at least, known now.
+        if (inputs->Fame && !options.PrintSettings) {
+            const std::size_t champions = ChosenChampions(inputs->Fame->Fame, options).size();
+            if (champions < 2)
+                errors.push_back("--tournament: " + options.TournamentPath + " holds " +
+                                 std::to_string(champions) + " finished generation" +
+                                 (champions == 1 ? "" : "s") + "; a tournament needs 2 or more");
+        }
         // A run that could outgrow what a population file holds would lose its end.
         const StartCounters start = loaded ? StartCounters{loaded->Generation, loaded->NextBotId}
                                            : StartCounters{0, settings.Evolution.PopulationSize};
@@ -119,6 +128,11 @@ int main(int argc, char** argv) {
     if (!options.MapPngPath.empty() && !options.PrintSettings)
         errors.push_back("--map-png: this fraymind-sim was built without Qt, which draws the "
                          "picture; build with -DFRAYMIND_UI=ON");
+    for (const auto& [name, path] : {std::pair{"--matrix-png", &options.MatrixPngPath},
+                                     std::pair{"--curves-png", &options.CurvesPngPath}})
+        if (!path->empty() && !options.PrintSettings)
+            errors.push_back(std::string(name) + ": this fraymind-sim was built without Qt, which "
+                                                 "draws the picture; build with -DFRAYMIND_UI=ON");
 #endif
     if (!errors.empty()) {
         PrintErrors(JoinLines(errors));
@@ -134,6 +148,7 @@ int main(int argc, char** argv) {
     WholeOutputFile save;
     WholeOutputFile png;
     MapOutputs maps;
+    TournamentOutputs tournament;
     struct Opening {
         std::function<bool()> Open;
         std::function<std::string()> Error;
@@ -152,6 +167,16 @@ int main(int argc, char** argv) {
          [&] { return maps.Csv.Error(); }, &options.MapCsvPath},
         {[&] { return maps.Png.Open("--map-png", options.MapPngPath); },
          [&] { return maps.Png.Error(); }, &options.MapPngPath},
+        {[&] { return streams.HallOfFame.Open("--hall-of-fame", options.HallOfFamePath); },
+         [&] { return streams.HallOfFame.Error(); }, &options.HallOfFamePath},
+        {[&] { return tournament.MatrixCsv.Open("--matrix-csv", options.MatrixCsvPath); },
+         [&] { return tournament.MatrixCsv.Error(); }, &options.MatrixCsvPath},
+        {[&] { return tournament.MatrixPng.Open("--matrix-png", options.MatrixPngPath); },
+         [&] { return tournament.MatrixPng.Error(); }, &options.MatrixPngPath},
+        {[&] { return tournament.CurvesCsv.Open("--curves-csv", options.CurvesCsvPath); },
+         [&] { return tournament.CurvesCsv.Error(); }, &options.CurvesCsvPath},
+        {[&] { return tournament.CurvesPng.Open("--curves-png", options.CurvesPngPath); },
+         [&] { return tournament.CurvesPng.Error(); }, &options.CurvesPngPath},
     };
     for (const bool special : {true, false})
         for (const Opening& output : openings) {
@@ -180,6 +205,43 @@ int main(int argc, char** argv) {
                      inspected->Id, inspected->Rank, inspected->PopulationSize,
                      inspected->Generation, options.LoadPath.c_str());
         return ExitOk;
+    }
+
+    if (inputs->Fame) {
+        if (inputs->Fame->CutShort)
+            std::fprintf(stderr,
+                         "fraymind-sim: %s: the last line is cut short (a run may still be "
+                         "writing it); the tournament leaves it out\n",
+                         options.TournamentPath.c_str());
+        CatchInterrupts();
+        TournamentReport report;
+        try {
+            report =
+                PlayTournamentFiles(inputs->Fame->Fame, options, tournament, &InterruptRequested(),
+                                    stderr, ::isatty(STDERR_FILENO) == 1);
+        } catch (const std::bad_alloc&) {
+            PrintMessages("out of memory; the tournament was abandoned");
+            return ExitRunFailed;
+        }
+        if (!report.Errors.empty()) PrintMessages(JoinLines(report.Errors));
+        if (report.Stopped) {
+            std::fprintf(stderr,
+                         "fraymind-sim: interrupted by %s: the tournament stopped after %lld of "
+                         "%lld matches; no file was written\n",
+                         InterruptSignal() == SIGINT ? "SIGINT" : "SIGTERM",
+                         static_cast<long long>(report.Matches),
+                         static_cast<long long>(report.Total));
+            return ExitStatusForSignal(InterruptSignal());
+        }
+        const std::size_t champions = ChosenChampions(inputs->Fame->Fame, options).size();
+        std::fprintf(stderr,
+                     "fraymind-sim: tournament of %zu champions of %s: %lld matches of %d duels "
+                     "of %d steps in %.2f s on %d thread%s (%.1f matches/s)\n",
+                     champions, options.TournamentPath.c_str(),
+                     static_cast<long long>(report.Total), options.Duels, options.DuelSteps,
+                     report.Seconds, report.Threads, report.Threads == 1 ? "" : "s",
+                     report.Seconds > 0 ? static_cast<double>(report.Total) / report.Seconds : 0);
+        return report.ExitCode;
     }
 
     const std::uint32_t seed = options.Seed.value_or(ClockSeed());

@@ -3,6 +3,7 @@
 #include "formats/file_io.h"
 #include "formats/population_file.h"
 #include "run/settings.h"
+#include "tournament/tournament.h"
 
 #include <CLI/CLI.hpp>
 
@@ -183,6 +184,82 @@ std::vector<OptionSpec> BuildOptions() {
             std::to_string(MaxMapSize) + " (default " + std::to_string(RunOptions{}.MapSize) + ")",
         WholeRange(MinMapSize, MaxMapSize), MinMapSize, MaxMapSize,
         [](RunOptions& o, std::int64_t v) { o.MapSize = static_cast<int>(v); }));
+    table.push_back(FileOption("--hall-of-fame",
+                               "Write the survivors of every finished generation to FILE as JSON "
+                               "Lines, a line as each generation ends",
+                               &RunOptions::HallOfFamePath, true));
+    table.push_back(FileOption("--tournament",
+                               "Play the tournaments of the hall of fame in FILE instead of a "
+                               "run: every generation's champion against every other's and "
+                               "against a panel of outside opponents",
+                               &RunOptions::TournamentPath, false));
+    table.push_back(FileOption("--matrix-csv",
+                               "Write the tournament's matrix, each champion against each, to "
+                               "FILE as CSV",
+                               &RunOptions::MatrixCsvPath, true));
+    table.back().WrittenWhole = true;
+    table.push_back(FileOption("--matrix-png",
+                               "Draw the tournament's matrix into FILE as a PNG heat map",
+                               &RunOptions::MatrixPngPath, true));
+    table.back().WrittenWhole = true;
+    table.push_back(FileOption("--curves-csv",
+                               "Write the master tournament's curve and the panel's to FILE as "
+                               "CSV, a row per champion",
+                               &RunOptions::CurvesCsvPath, true));
+    table.back().WrittenWhole = true;
+    table.push_back(FileOption("--curves-png",
+                               "Draw the master tournament's curve and the panel's into FILE as "
+                               "a PNG chart",
+                               &RunOptions::CurvesPngPath, true));
+    table.back().WrittenWhole = true;
+    const RunOptions fallback;
+    OptionSpec duels;
+    duels.Name = "--duels";
+    duels.ValueName = "N";
+    duels.Help = "Duels per match, even, 2 to " + std::to_string(MaxDuelsPerMatch) +
+                 ": each placement is played from both sides (default " +
+                 std::to_string(fallback.Duels) + ")";
+    duels.Expected = "an even number from 2 to " + std::to_string(MaxDuelsPerMatch);
+    duels.Parse = [expected = duels.Expected](const std::string& text, RunOptions& options) {
+        Result<std::int64_t> value = ParseWhole("--duels", text, 2, MaxDuelsPerMatch);
+        if (!value) return Result<void>(Fail(value.Error()));
+        if (*value % 2 != 0)
+            return Result<void>(Fail("--duels: " + text + " is odd; expected " + expected +
+                                     ", as each placement is played from both sides"));
+        options.Duels = static_cast<int>(*value);
+        return Success();
+    };
+    table.push_back(std::move(duels));
+    table.push_back(
+        WholeOption("--duel-steps", "N",
+                    "Simulation steps of each duel, 1 to " + std::to_string(MaxDuelSteps) +
+                        " (default " + std::to_string(fallback.DuelSteps) + ")",
+                    WholeRange(1, MaxDuelSteps), 1, MaxDuelSteps,
+                    [](RunOptions& o, std::int64_t v) { o.DuelSteps = static_cast<int>(v); }));
+    table.push_back(WholeOption(
+        "--panel", "N",
+        "Outside opponents with seeded random weights that every champion meets, 1 to " +
+            std::to_string(MaxPanelSize) + " (default " + std::to_string(fallback.PanelSize) + ")",
+        WholeRange(1, MaxPanelSize), 1, MaxPanelSize,
+        [](RunOptions& o, std::int64_t v) { o.PanelSize = static_cast<int>(v); }));
+    table.push_back(WholeOption(
+        "--tournament-seed", "N",
+        "Seed of the panel and of every duel's placement, 0 to " + std::to_string(maxSeed) +
+            " (default " + std::to_string(fallback.TournamentSeed) + ")",
+        WholeRange(0, maxSeed), 0, maxSeed,
+        [](RunOptions& o, std::int64_t v) { o.TournamentSeed = static_cast<std::uint32_t>(v); }));
+    table.push_back(WholeOption(
+        "--champions", "N",
+        "Play at most N generations' champions: the first, the last and round generations "
+        "between (default: every generation's)",
+        WholeRange(2, MaxPopulationCounter), 2, MaxPopulationCounter,
+        [](RunOptions& o, std::int64_t v) { o.Champions = static_cast<int>(v); }));
+    table.push_back(
+        WholeOption("--threads", "N",
+                    "Threads that play the matches, 1 to " + std::to_string(MaxThreads) +
+                        "; the results are the same with any number (default: one per processor)",
+                    WholeRange(1, MaxThreads), 1, MaxThreads,
+                    [](RunOptions& o, std::int64_t v) { o.Threads = static_cast<int>(v); }));
     table.push_back(FileOption("--settings",
                                "Read settings from the TOML file FILE (those of --load, or the "
                                "defaults, for the rest)",
@@ -245,9 +322,31 @@ void CheckCombinations(const RunOptions& options, const std::vector<std::string>
             if (isGiven(name))
                 errors.push_back(std::string(name) +
                                  ": no maps are asked for; give --map-png or --map-csv as well");
+    // A tournament's own options mean nothing without one, and a run's nothing with one.
+    if (!options.PlaysTournament())
+        for (const char* name :
+             {"--matrix-csv", "--matrix-png", "--curves-csv", "--curves-png", "--duels",
+              "--duel-steps", "--panel", "--tournament-seed", "--champions", "--threads"})
+            if (isGiven(name))
+                errors.push_back(std::string(name) +
+                                 ": no tournament is asked for; give --tournament FILE (a hall "
+                                 "of fame) as well");
+    if (options.PlaysTournament()) {
+        for (const char* name : {"--seed", "--generations", "--steps", "--speed", "--load",
+                                 "--save", "--trace", "--stats", "--hall-of-fame", "--png",
+                                 "--map-png", "--map-csv", "--map-bot", "--map-size"})
+            if (isGiven(name))
+                errors.push_back(std::string(name) +
+                                 ": nothing runs: with --tournament, fraymind-sim plays the "
+                                 "tournaments of a hall of fame and runs no evolution");
+        if (!options.WritesTournament() && !options.PrintSettings)
+            errors.push_back("--tournament: no output is asked for; give --matrix-csv, "
+                             "--matrix-png, --curves-csv or --curves-png");
+        return;
+    }
     // Without a run there is nothing to trace, count, draw or save.
     if (options.InspectsOnly())
-        for (const char* name : {"--trace", "--stats", "--save", "--png"})
+        for (const char* name : {"--trace", "--stats", "--hall-of-fame", "--save", "--png"})
             if (isGiven(name))
                 errors.push_back(std::string(name) +
                                  ": nothing runs: with --load and without --generations or "
@@ -288,7 +387,8 @@ std::span<const OptionSpec> Options() {
 Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app("Runs Fraymind's arena simulation and evolution without a window.\n"
                  "Without --generations and --steps it runs one generation; with --load and\n"
-                 "--map-png or --map-csv it runs nothing and maps a bot of the loaded population.",
+                 "--map-png or --map-csv it runs nothing and maps a bot of the loaded population;\n"
+                 "with --tournament it runs nothing and plays the tournaments of a hall of fame.",
                  "fraymind-sim");
     // Unknown arguments are collected and reported in this program's own words below.
     app.allow_extras();

@@ -55,6 +55,29 @@ struct RunOptions {
     std::vector<SettingChange> SettingChanges;
     /// Write the settings in force to standard output as a settings file, instead of running.
     bool PrintSettings = false;
+    /// JSON Lines hall of fame of the run, a line per finished generation as it finishes;
+    /// empty for none.
+    std::string HallOfFamePath;
+    /// Hall of fame whose tournaments are played instead of a run; empty for none.
+    std::string TournamentPath;
+    /// The tournament's outputs: the matrix and the curves as CSV and as PNG pictures; empty
+    /// for none.
+    std::string MatrixCsvPath;
+    std::string MatrixPngPath;
+    std::string CurvesCsvPath;
+    std::string CurvesPngPath;
+    /// Duels per match, even, 2..MaxDuelsPerMatch.
+    int Duels = 4;
+    /// Steps per duel, 1..MaxDuelSteps.
+    int DuelSteps = 3000;
+    /// Outside opponents of the panel, 1..MaxPanelSize.
+    int PanelSize = 10;
+    /// Seed of the panel and of every duel's placement.
+    std::uint32_t TournamentSeed = 0;
+    /// At most this many champions, 2..; none means every generation's.
+    std::optional<int> Champions;
+    /// Threads that play matches, 1..MaxThreads; none means one per processor.
+    std::optional<int> Threads;
 
     /// The generation limit in force: the given one, or one generation when neither
     /// --generations nor --steps was given.
@@ -64,6 +87,13 @@ struct RunOptions {
     }
     /// Whether any response map is asked for.
     bool WritesMaps() const { return !MapPngPath.empty() || !MapCsvPath.empty(); }
+    /// Whether the tournaments of a hall of fame are played instead of a run.
+    bool PlaysTournament() const { return !TournamentPath.empty(); }
+    /// Whether any output of a tournament is asked for.
+    bool WritesTournament() const {
+        return !MatrixCsvPath.empty() || !MatrixPngPath.empty() || !CurvesCsvPath.empty() ||
+               !CurvesPngPath.empty();
+    }
     /// Whether the population of --load is only looked at: maps are asked for, and neither
     /// --generations nor --steps, so nothing runs.
     bool InspectsOnly() const {
@@ -91,6 +121,7 @@ constexpr int MinSpeed = 0;
 constexpr int MaxSpeed = 20;
 constexpr int MinMapSize = 2;
 constexpr int MaxMapSize = 1024;
+constexpr int MaxThreads = 1024;
 
 /// One option of the command line.
 struct OptionSpec {

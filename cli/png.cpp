@@ -3,6 +3,7 @@
 #include "common/bitmap_image.h"
 #include "common/qt_text_renderer.h"
 #include "common/response_map_picture.h"
+#include "common/tournament_picture.h"
 #include "render/arena_drawing.h"
 #include "render/bitmap.h"
 #include "sim/world.h"
@@ -42,16 +43,19 @@ class QuietQt {
 class OffscreenQt {
   public:
     OffscreenQt() {
-        static int argc = 3;
-        static char arg0[] = "fraymind-sim";
-        static char arg1[] = "-platform";
-        static char arg2[] = "offscreen";
-        static char* argv[] = {arg0, arg1, arg2, nullptr};
         if (QGuiApplication::instance() == nullptr)
-            App = std::make_unique<QGuiApplication>(argc, argv);
+            App = std::make_unique<QGuiApplication>(Argc, Argv);
     }
 
   private:
+    // Qt takes the options it reads out of the arguments it is given, so every application
+    // gets arguments of its own: with shared ones, the second picture of a run would find no
+    // "-platform offscreen" left and look for a display. They outlive the application.
+    char Name[13] = "fraymind-sim";
+    char Option[10] = "-platform";
+    char Platform[10] = "offscreen";
+    char* Argv[4] = {Name, Option, Platform, nullptr};
+    int Argc = 3;
     QuietQt Quiet;
     std::unique_ptr<QGuiApplication> App;
 };
@@ -88,6 +92,26 @@ Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rul
             "the maps");
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory to draw the maps");
+    }
+}
+
+Result<std::string> EncodeMatrixPng(const TournamentResult& result, const std::string& heading) {
+    try {
+        const OffscreenQt qt;
+        return EncodePng(TournamentMatrixPicture(result, QString::fromStdString(heading)),
+                         "the tournament's matrix");
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory to draw the tournament's matrix");
+    }
+}
+
+Result<std::string> EncodeCurvesPng(const TournamentResult& result, const std::string& heading) {
+    try {
+        const OffscreenQt qt;
+        return EncodePng(TournamentCurvesPicture(result, QString::fromStdString(heading)),
+                         "the tournament's curves");
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory to draw the tournament's curves");
     }
 }
 

@@ -1,4 +1,4 @@
-// The arena and a bot's response maps as pictures: the same drawings as the desktop
+// The arena, a bot's response maps and a tournament as pictures: the same drawings as the desktop
 // program's windows, encoded as PNG for the runner's output files.
 #pragma once
 
@@ -11,6 +11,7 @@ namespace fraymind {
 class World;
 struct BotSettings;
 struct ResponseMap;
+struct TournamentResult;
 
 /// Draws world as the arena view shows it (no bot hovered) into a bitmap of the arena's size
 /// and encodes it as a PNG. Text needs Qt's font engine, so this starts a QGuiApplication on
@@ -23,5 +24,13 @@ Result<std::string> EncodeArenaPng(const World& world);
 /// does.
 Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rules,
                                   double arenaDiagonal, const std::string& heading);
+
+/// Draws the matrix of result as a heat map under heading and encodes it as a PNG. Starts Qt
+/// as EncodeArenaPng does.
+Result<std::string> EncodeMatrixPng(const TournamentResult& result, const std::string& heading);
+
+/// Draws the curves of result under heading and encodes them as a PNG. Starts Qt as
+/// EncodeArenaPng does.
+Result<std::string> EncodeCurvesPng(const TournamentResult& result, const std::string& heading);
 
 } // namespace fraymind

@@ -49,6 +49,26 @@ std::string FormatProgress(const ProgressState& state) {
     return line;
 }
 
+std::string FormatTournamentProgress(std::int64_t done, std::int64_t total, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const double fraction =
+        total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0)
+                  : 1.0;
+    const int filled = static_cast<int>(fraction * BarWidth);
+    std::string line = "match " + std::to_string(done) + "/" + std::to_string(total) + " [";
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(BarWidth - filled), '.');
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "]  %.1f matches/s", rate);
+    line += tail;
+    if (rate > 0) {
+        line += "  ";
+        line += Duration(static_cast<double>(total - done) / rate);
+        line += " left";
+    }
+    return line;
+}
+
 std::optional<std::int64_t> TargetSteps(std::optional<int> generationLimit,
                                         std::optional<std::int64_t> stepLimit, int generationSteps,
                                         int stepsPerFrame, int generationsDone,
@@ -70,6 +90,10 @@ std::optional<std::int64_t> TargetSteps(std::optional<int> generationLimit,
 ProgressBar::ProgressBar(std::FILE* stream, bool enabled) : Stream(stream), IsEnabled(enabled) {}
 
 void ProgressBar::Show(const ProgressState& state, bool force) {
+    Show([&] { return FormatProgress(state); }, force);
+}
+
+void ProgressBar::Show(const std::function<std::string()>& line, bool force) {
     if (!IsEnabled) return;
     const auto now = std::chrono::steady_clock::now();
     if (Shown && !force && now - LastDraw < RedrawInterval) return;
@@ -77,7 +101,7 @@ void ProgressBar::Show(const ProgressState& state, bool force) {
     Shown = true;
     // Carriage return and erase-line: the line is redrawn in place.
     std::fputs("\r\033[K", Stream);
-    std::fputs(FormatProgress(state).c_str(), Stream);
+    std::fputs(line().c_str(), Stream);
     std::fflush(Stream);
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,9 @@ std::optional<std::int64_t> TargetSteps(std::optional<int> generationLimit,
                                         int stepsPerFrame, int generationsDone,
                                         int stepsInGeneration, std::int64_t stepsDone);
 
+/// One progress line of a tournament: matches done of all, a bar, the rate and the time left.
+std::string FormatTournamentProgress(std::int64_t done, std::int64_t total, double seconds);
+
 /// Redraws the progress line on a terminal, at most ten times a second; does nothing when
 /// the stream is not a terminal.
 class ProgressBar {
@@ -36,6 +40,8 @@ class ProgressBar {
     ProgressBar(std::FILE* stream, bool enabled);
     /// Redraws when a tenth of a second has passed since the last redraw, or with force.
     void Show(const ProgressState& state, bool force = false);
+    /// The same for any line, made by line only when it is to be drawn.
+    void Show(const std::function<std::string()>& line, bool force = false);
     /// Removes the line, so that the summary starts on a clean line.
     void Clear();
     bool Enabled() const { return IsEnabled; }

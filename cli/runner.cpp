@@ -6,6 +6,7 @@
 #include "formats/population_file.h"
 #include "formats/settings_file.h"
 #include "run/run.h"
+#include "tournament/hall_of_fame.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,8 +38,9 @@ float BestScoreNow(const World& world) {
 class RunRecorder final : public RunListener {
   public:
     RunRecorder(const RunOptions& options, const RunSettings& settings, std::uint32_t seed,
-                OutputFile& trace, OutputFile& stats, ProgressBar& bar)
-        : Options(options), Trace(trace), Stats(stats), Bar(bar) {
+                StreamOutputs& outputs, ProgressBar& bar)
+        : Options(options), Trace(outputs.Trace), Stats(outputs.Stats), Fame(outputs.HallOfFame),
+          Bar(bar) {
         RunStart = Clock::now();
         GenerationStart = RunStart;
         if (Trace.IsOpen()) {
@@ -48,6 +50,10 @@ class RunRecorder final : public RunListener {
         if (Stats.IsOpen()) {
             Stats.Buffer() += StatsHeader;
             Stats.Commit(true);
+        }
+        if (Fame.IsOpen()) {
+            Fame.Buffer() += HallOfFameHeader(settings);
+            Fame.Commit(true);
         }
     }
 
@@ -64,9 +70,14 @@ class RunRecorder final : public RunListener {
         Trace.Commit();
     }
 
-    void GenerationFinished(const Run&, const GenerationRecord& record) override {
+    void GenerationFinished(const Run& run, const GenerationRecord& record) override {
         const float best = static_cast<float>(record.BestScore);
         BestFinished = std::max(BestFinished.value_or(best), best);
+        if (Fame.IsOpen()) {
+            // A whole line in one write: a run stopped in any way leaves whole lines.
+            AppendHallOfFameEntry(Fame.Buffer(), TakeHallOfFameEntry(run));
+            Fame.Commit(true);
+        }
         if (!Stats.IsOpen()) return;
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - GenerationStart)
@@ -109,6 +120,7 @@ class RunRecorder final : public RunListener {
     const RunOptions& Options;
     OutputFile& Trace;
     OutputFile& Stats;
+    OutputFile& Fame;
     ProgressBar& Bar;
     Clock::time_point GenerationStart;
 };
@@ -129,6 +141,13 @@ Result<RunInputs> ReadRunInputs(const RunOptions& options) {
         changes.push_back({FindSetting("arena.height"), double(*options.ArenaHeight), "--arena"});
 
     RunInputs inputs;
+    if (options.PlaysTournament()) {
+        Result<HallOfFameReading> fame = ReadHallOfFameFile(options.TournamentPath, changes);
+        if (!fame) return Fail("--tournament: " + fame.Error());
+        inputs.Settings = fame->Fame.Settings;
+        inputs.Fame = std::move(*fame);
+        return inputs;
+    }
     if (options.LoadPath.empty()) {
         Result<RunSettings> settings = ApplySettingChanges(RunSettings{}, changes);
         if (!settings) return Fail("settings: " + settings.Error());
@@ -161,10 +180,11 @@ RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, 
     RunReport report;
     OutputFile& trace = outputs.Trace;
     OutputFile& stats = outputs.Stats;
+    OutputFile& fame = outputs.HallOfFame;
 
     Run run(settings, seed);
     ProgressBar bar(progress, showProgress);
-    RunRecorder recorder(options, settings, seed, trace, stats, bar);
+    RunRecorder recorder(options, settings, seed, outputs, bar);
     run.AddListener(recorder);
     if (hooks.Start)
         hooks.Start(run);
@@ -178,7 +198,8 @@ RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, 
         return generationLimit && run.Generation() - recorder.FirstGeneration >= *generationLimit;
     };
     const auto stopRequested = [&] { return hooks.Stop != nullptr && hooks.Stop->load(); };
-    while (!limitReached() && !trace.Failed() && !stats.Failed() && !stopRequested()) {
+    while (!limitReached() && !trace.Failed() && !stats.Failed() && !fame.Failed() &&
+           !stopRequested()) {
         const std::int64_t maxSteps = options.Steps ? *options.Steps - recorder.Steps : -1;
         run.AdvanceFrame(options.Speed, maxSteps, hooks.Stop);
     }
@@ -191,7 +212,7 @@ RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, 
     // Each output is completed on its own: one that fails costs none of the others.
     if (hooks.Finish) report.Errors = hooks.Finish(run);
     std::vector<std::string> streamErrors;
-    for (OutputFile* file : {&trace, &stats})
+    for (OutputFile* file : {&trace, &stats, &fame})
         if (!file->Close()) streamErrors.push_back(file->Error());
     report.Errors.insert(report.Errors.begin(), streamErrors.begin(), streamErrors.end());
     const World& world = run.GetWorld();

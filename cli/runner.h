@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "cli/output_file.h"
+#include "formats/hall_of_fame_file.h"
 #include "run/population.h"
 #include "run/result.h"
 #include "run/settings.h"
@@ -33,10 +34,11 @@ struct RunHooks {
     const std::atomic<bool>* Stop = nullptr;
 };
 
-/// The files written as the run goes, opened before it; either may be closed (not asked for).
+/// The files written as the run goes, opened before it; any may be closed (not asked for).
 struct StreamOutputs {
     OutputFile Trace;
     OutputFile Stats;
+    OutputFile HallOfFame;
 };
 
 /// What a run did.
@@ -55,16 +57,19 @@ struct RunReport {
     std::vector<std::string> Errors;
 };
 
-/// What a run starts from: its settings and, with --load, its population.
+/// What a run starts from: its settings and, with --load, its population; or, with
+/// --tournament, the hall of fame whose tournaments are played under the settings.
 struct RunInputs {
     RunSettings Settings;
     std::optional<Population> Loaded;
+    std::optional<HallOfFameReading> Fame;
 };
 
 /// Reads the files that options name for the run's start and settles the settings in force:
-/// the defaults (or, with --load, the settings of the population file), then the settings
-/// file of --settings, then each --set in order, then --arena. The population of --load is
-/// checked against the settings in force. A refusal names the option or file at fault.
+/// the defaults (or, with --load, the settings of the population file, or with --tournament
+/// those of the hall of fame), then the settings file of --settings, then each --set in
+/// order, then --arena. The population of --load is checked against the settings in force.
+/// A refusal names the option or file at fault.
 Result<RunInputs> ReadRunInputs(const RunOptions& options);
 
 /// The most generation changes a run of options can make: its generation limit, or as many
@@ -72,8 +77,8 @@ Result<RunInputs> ReadRunInputs(const RunOptions& options);
 std::int64_t MaxGenerationChanges(const RunOptions& options, const RunSettings& settings);
 
 /// Runs the evolution as options say, under settings and with the given seed, writing the
-/// trace and stats files (open or not) as it goes and closing them at the end. When one of
-/// them fails, the run stops there and every other output is still completed. The progress
+/// trace, stats and hall-of-fame files (open or not) as it goes and closing them at the end. When
+/// one of them fails, the run stops there and every other output is still completed. The progress
 /// line (when showProgress) and nothing else go to progress.
 RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, std::uint32_t seed,
                         const RunHooks& hooks, StreamOutputs& outputs, std::FILE* progress,

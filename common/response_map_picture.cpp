@@ -1,5 +1,7 @@
 #include "common/response_map_picture.h"
 
+#include "common/chart_axes.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -58,35 +60,6 @@ template <std::size_t N> QRgb Along(const std::array<Rgb, N>& scale, double t) {
 
 ValueRange RangeOf(MapQuantity quantity, const BotSettings& rules) {
     return quantity == MapQuantity::Turn ? TurnRange(rules) : SpeedRange(rules);
-}
-
-/// A step of 1, 2, 2.5 or 5 times a power of ten that cuts span into at most maxTicks parts.
-double NiceStep(double span, int maxTicks) {
-    if (!(span > 0)) return 1;
-    const double rough = span / maxTicks;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (m * power >= rough) return m * power;
-    return 10 * power;
-}
-
-/// A tick's value as text: no more digits than the step needs, a true minus sign.
-QString TickText(double value, double step) {
-    int decimals = 0;
-    while (decimals < 4 && std::abs(step * std::pow(10.0, decimals) -
-                                    std::round(step * std::pow(10.0, decimals))) > 1e-9)
-        ++decimals;
-    if (std::abs(value) < step * 1e-6) return QStringLiteral("0");
-    QString text = QString::number(std::abs(value), 'f', decimals);
-    return value < 0 ? QStringLiteral("\u2212") + text : text;
-}
-
-/// The values of the ticks of step from low to high, both included where they fall on one.
-std::vector<double> Ticks(double low, double high, double step) {
-    std::vector<double> ticks;
-    for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k += 1)
-        ticks.push_back(k * step);
-    return ticks;
 }
 
 /// The names of the two ends of the colour bar: what the largest and the smallest value mean.

@@ -1,5 +1,6 @@
 #include "formats/file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fraymind {
 
@@ -195,6 +197,54 @@ Result<std::string> ReadFileLimited(const fs::path& path, std::size_t maxBytes) 
         if (data.size() > maxBytes) return Fail(tooLarge());
     }
     return data;
+}
+
+Result<void>
+ReadFileByLines(const fs::path& path, std::size_t maxLineBytes,
+                const std::function<Result<void>(std::string_view line, bool whole)>& take) {
+    const std::string name = Describe(path);
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) return Fail(OpenFailure(path, errno));
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) return Fail(name + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return Fail(name + ": is a folder, not a file");
+    if (!S_ISREG(info.st_mode)) return Fail(name + ": is not a regular file");
+    std::string line;
+    std::size_t number = 1;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(name + ": cannot be read (" + std::strerror(errno) + ")");
+        }
+        if (n == 0) break;
+        std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+        while (!piece.empty()) {
+            const std::size_t end = piece.find('\n');
+            const std::size_t length = std::min(end, piece.size());
+            if (line.size() + length > maxLineBytes)
+                return Fail(name + ":" + std::to_string(number) + ": the line is longer than " +
+                            "the limit of " + std::to_string(maxLineBytes) + " bytes");
+            if (end == std::string_view::npos) {
+                line.append(piece);
+                break;
+            }
+            // A line that lies whole in the piece is handed on without a copy.
+            if (line.empty()) {
+                if (Result<void> taken = take(piece.substr(0, end), true); !taken) return taken;
+            } else {
+                line.append(piece.substr(0, end));
+                if (Result<void> taken = take(line, true); !taken) return taken;
+                line.clear();
+            }
+            piece.remove_prefix(end + 1);
+            ++number;
+        }
+    }
+    if (!line.empty())
+        if (Result<void> taken = take(line, false); !taken) return taken;
+    return Success();
 }
 
 Result<void> WriteFileAtomically(const fs::path& target, std::string_view data) {

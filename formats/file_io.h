@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,15 @@ namespace fraymind {
 /// The whole of path, refusing files larger than maxBytes before reading them.
 /// Missing files, missing folders, folders and unreadable files each get their own message.
 Result<std::string> ReadFileLimited(const std::filesystem::path& path, std::size_t maxBytes);
+
+/// Reads the regular file at path a piece at a time and hands each line to take, in order,
+/// without its newline and with whole true; text after the last newline comes last with
+/// whole false. A line longer than maxLineBytes is refused, naming its line number, and so is
+/// anything ReadFileLimited refuses but the size; a refusal of take ends the reading and is
+/// passed on.
+Result<void>
+ReadFileByLines(const std::filesystem::path& path, std::size_t maxLineBytes,
+                const std::function<Result<void>(std::string_view line, bool whole)>& take);
 
 /// Where a write to path lands: path made absolute, with every symbolic link on the way
 /// followed, also a last link whose target does not exist yet, and "." and ".." taken out.

@@ -44,23 +44,6 @@ std::string Shown(const json& value) {
     return ShownJson(value);
 }
 
-std::string FormatDouble(double value, int precision) {
-    char buffer[64];
-    const auto result = precision > 0 ? std::to_chars(buffer, buffer + sizeof buffer, value,
-                                                      std::chars_format::general, precision)
-                                      : std::to_chars(buffer, buffer + sizeof buffer, value);
-    assert(result.ec == std::errc());
-    return std::string(buffer, result.ptr);
-}
-
-/// A weight as JSON: 17 significant digits read back to the same double, and a number that
-/// looks like an integer gets ".0" so that it stays a real (this keeps the sign of -0.0).
-std::string FormatWeight(double value) {
-    std::string text = FormatDouble(value, 17);
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
-
 std::string BotLabel(std::size_t index) {
     return "bots[" + std::to_string(index) + "]";
 }
@@ -74,85 +57,18 @@ std::string RangeMessage(const std::string& field, int min, const std::string& g
            std::to_string(MaxPopulationCounter) + ", got " + got;
 }
 
-/// A JSON integer that fits in min..max; anything else (a real such as 3.0 or 1e2, a string,
-/// an integer out of range) is refused.
-std::optional<int> ReadInt(const json& value, int min, int max) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v <= static_cast<std::uint64_t>(max) && static_cast<std::int64_t>(v) >= min)
-            return static_cast<int>(v);
-        return std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        if (v >= min && v <= max) return static_cast<int>(v);
-    }
-    return std::nullopt;
-}
-
-/// The JSON library's message without its "[json.exception.parse_error.101] " tag.
-std::string LibraryMessage(const json::exception& e) {
-    std::string what = e.what();
-    if (const auto end = what.find("] "); what.starts_with("[json.") && end != what.npos)
-        what.erase(0, end + 2);
-    return Printable(what);
-}
-
-/// Thrown out of the parser to stop it at a value nested deeper than MaxPopulationNesting.
-struct NestedTooDeep {};
-
-/// Watches the parser: stops it at a value nested too deep, before the document can grow into
-/// one that takes more stack to print or compare than there is, and finds a key that appears
-/// twice in one object, which the JSON library would otherwise resolve silently by keeping
-/// one of the values.
-class ParseGuard {
-  public:
-    bool operator()(int depth, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            // depth counts the values that enclose this one.
-            if (depth >= MaxPopulationNesting) throw NestedTooDeep{};
-            if (event == json::parse_event_t::object_start) Open.emplace_back();
-            break;
-        case json::parse_event_t::object_end:
-            if (!Open.empty()) Open.pop_back();
-            break;
-        case json::parse_event_t::key:
-            if (!Open.empty() && !Open.back().insert(parsed.get<std::string>()).second &&
-                Duplicate.empty())
-                Duplicate = parsed.get<std::string>();
-            break;
-        default:
-            break;
-        }
-        return true;
-    }
-    std::string Duplicate;
-
-  private:
-    std::vector<std::set<std::string>> Open;
-};
-
-/// The first key of object that is not one of known, or empty.
-std::string UnknownKey(const json& object, std::initializer_list<std::string_view> known) {
-    for (const auto& [key, value] : object.items())
-        if (std::find(known.begin(), known.end(), key) == known.end()) return key;
-    return {};
-}
-
 /// Reads one bot's fields; CheckPopulation judges the values afterwards.
 Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& settings,
                      BotGenome& bot) {
     if (!value.is_object())
         return Fail(BotLabel(index) + " must be an object, got " + Shown(value));
-    if (const std::string key = UnknownKey(value, {"id", "elite", "cross", "weights"});
+    if (const std::string key = UnknownJsonKey(value, {"id", "elite", "cross", "weights"});
         !key.empty())
         return Fail(BotLabel(index) + ": unknown field \"" + Printable(key) + "\"");
     for (const char* key : {"id", "elite", "cross", "weights"})
         if (!value.contains(key)) return Fail(BotLabel(index) + ": missing field \"" + key + "\"");
 
-    const std::optional<int> id = ReadInt(value["id"], 0, MaxPopulationCounter);
+    const std::optional<int> id = JsonInt(value["id"], 0, MaxPopulationCounter);
     if (!id) return Fail(BotLabel(index) + ": " + RangeMessage("id", 0, Shown(value["id"])));
     bot.Id = *id;
     const std::string label = BotLabel(index, bot.Id);
@@ -162,7 +78,7 @@ Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& se
     bot.Survivor = value["elite"].get<bool>();
 
     const std::size_t weightCount = static_cast<std::size_t>(settings.World.Network.WeightCount());
-    const std::optional<int> cross = ReadInt(value["cross"], -1, static_cast<int>(weightCount));
+    const std::optional<int> cross = JsonInt(value["cross"], -1, static_cast<int>(weightCount));
     if (!cross)
         return Fail(label + ": \"cross\" must be " + CutPointList(settings) + ", got " +
                     Shown(value["cross"]));
@@ -225,7 +141,7 @@ Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& 
           WholeField{"hits", &GenerationRecord::Hits, 0, std::numeric_limits<int>::max(), 5},
           WholeField{"respawns", &GenerationRecord::Respawns, 0, std::numeric_limits<int>::max(),
                      6}}) {
-        const std::optional<int> v = ReadInt(value[f.At], f.Min, f.Max);
+        const std::optional<int> v = JsonInt(value[f.At], f.Min, f.Max);
         if (!v)
             return Fail(label + ": " + f.Name + " must be a whole number from " +
                         std::to_string(f.Min) + " to " + std::to_string(f.Max) + ", got " +
@@ -258,7 +174,7 @@ Result<int> DocumentVersion(const json& doc) {
         return Fail("not a Fraymind population file: \"format\" is " + Shown(doc["format"]) +
                     ", expected \"" + std::string(PopulationFormatName) + "\"");
     if (!doc.contains("version")) return Fail("missing field \"version\"");
-    const std::optional<int> version = ReadInt(doc["version"], 0, std::numeric_limits<int>::max());
+    const std::optional<int> version = JsonInt(doc["version"], 0, std::numeric_limits<int>::max());
     if (!version || *version < 1 || *version > PopulationFormatVersion)
         return Fail("unsupported version " + Shown(doc["version"]) +
                     "; this program reads versions 1 and " +
@@ -282,9 +198,10 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
     Result<int> version = DocumentVersion(doc);
     if (!version) return Fail(version.Error());
     const std::string key =
-        *version == 1 ? UnknownKey(doc, {"format", "version", "generation", "next_bot_id", "bots"})
-                      : UnknownKey(doc, {"format", "version", "generation", "next_bot_id",
-                                         "settings", "history", "bots"});
+        *version == 1
+            ? UnknownJsonKey(doc, {"format", "version", "generation", "next_bot_id", "bots"})
+            : UnknownJsonKey(doc, {"format", "version", "generation", "next_bot_id", "settings",
+                                   "history", "bots"});
     if (!key.empty()) return Fail("unknown field \"" + Printable(key) + "\"");
     for (const char* field : {"generation", "next_bot_id", "settings", "history", "bots"}) {
         const bool newField =
@@ -294,10 +211,10 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
     }
 
     Population population;
-    const std::optional<int> generation = ReadInt(doc["generation"], 0, MaxPopulationCounter);
+    const std::optional<int> generation = JsonInt(doc["generation"], 0, MaxPopulationCounter);
     if (!generation) return Fail(RangeMessage("generation", 0, Shown(doc["generation"])));
     population.Generation = *generation;
-    const std::optional<int> nextId = ReadInt(doc["next_bot_id"], 0, MaxPopulationCounter);
+    const std::optional<int> nextId = JsonInt(doc["next_bot_id"], 0, MaxPopulationCounter);
     if (!nextId) return Fail(RangeMessage("next_bot_id", 0, Shown(doc["next_bot_id"])));
     population.NextBotId = *nextId;
 
@@ -338,22 +255,7 @@ Result<json> ParseDocument(std::string_view text) {
     if (text.size() > MaxPopulationFileBytes)
         return Fail("larger than the limit of " + std::to_string(MaxPopulationFileBytes) +
                     " bytes");
-    ParseGuard guard;
-    json doc;
-    try {
-        doc = json::parse(text, std::ref(guard));
-    } catch (const NestedTooDeep&) {
-        return Fail("not a Fraymind population file: values are nested more than " +
-                    std::to_string(MaxPopulationNesting) + " levels deep");
-    } catch (const json::parse_error& e) {
-        return Fail("not valid JSON: " + LibraryMessage(e));
-    } catch (const json::exception& e) {
-        // A number beyond the range of a double, such as 1e999.
-        return Fail(LibraryMessage(e));
-    }
-    if (!guard.Duplicate.empty())
-        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
-    return doc;
+    return ParseJsonStrictly(text, MaxPopulationNesting, "a Fraymind population file");
 }
 } // namespace
 
@@ -392,7 +294,7 @@ Result<void> CheckPopulation(const Population& population, const RunSettings& se
         for (std::size_t k = 0; k < bot.Weights.size(); ++k)
             if (!std::isfinite(bot.Weights[k]))
                 return Fail(label + ": weights[" + std::to_string(k) +
-                            "] is not a finite number (" + FormatDouble(bot.Weights[k], 0) + ")");
+                            "] is not a finite number (" + JsonDouble(bot.Weights[k], 0) + ")");
     }
     const auto highest = std::prev(firstWithId.end());
     if (population.NextBotId <= highest->first)
@@ -419,7 +321,7 @@ Result<void> CheckPopulation(const Population& population, const RunSettings& se
             return Fail(label + ": steps must be 1 or more, hits and respawns 0 or more");
         for (const double score : {record.BestScore, record.MeanScore, record.SurvivorMeanScore})
             if (!std::isfinite(score))
-                return Fail(label + ": a score is not a finite number (" + FormatDouble(score, 0) +
+                return Fail(label + ": a score is not a finite number (" + JsonDouble(score, 0) +
                             ")");
     }
     return Success();
@@ -438,8 +340,8 @@ std::string WritePopulationJson(const Population& population) {
         const GenerationRecord& r = population.History[i];
         out += i == 0 ? "\n    [" : ",\n    [";
         out += std::to_string(r.Generation) + ", " + std::to_string(r.Steps) + ", " +
-               FormatWeight(r.BestScore) + ", " + FormatWeight(r.MeanScore) + ", " +
-               FormatWeight(r.SurvivorMeanScore) + ", " + std::to_string(r.Hits) + ", " +
+               JsonReal(r.BestScore) + ", " + JsonReal(r.MeanScore) + ", " +
+               JsonReal(r.SurvivorMeanScore) + ", " + std::to_string(r.Hits) + ", " +
                std::to_string(r.Respawns) + "]";
     }
     out += population.History.empty() ? "],\n" : "\n  ],\n";
@@ -451,7 +353,7 @@ std::string WritePopulationJson(const Population& population) {
                ", \"cross\": " + std::to_string(bot.CrossoverCut) + ", \"weights\": [";
         for (std::size_t k = 0; k < bot.Weights.size(); ++k) {
             if (k > 0) out += ", ";
-            out += FormatWeight(bot.Weights[k]);
+            out += JsonReal(bot.Weights[k]);
         }
         out += i + 1 < population.Bots.size() ? "]},\n" : "]}\n";
     }

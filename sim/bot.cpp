@@ -31,6 +31,7 @@ void Bot::PlaceRandomly() {
 void Bot::Reset() {
     const BotSettings& rules = Owner.Settings().Bot;
     Score = 0;
+    HitsTaken = 0;
     Reload = 0;
     MaxHealth = rules.Health;
     Health = rules.Health;
@@ -61,6 +62,7 @@ void Bot::Respawn() {
 
 void Bot::TakeHit() {
     Health = Health - 1;
+    ++HitsTaken;
     Score = static_cast<float>(double(Score) - Owner.Settings().Scoring.HitPenalty);
     if (Health <= 0) Respawn();
     Owner.RankBots();

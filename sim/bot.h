@@ -49,6 +49,7 @@ class Bot {
     NeuralNetwork Brain;      ///< the bot's own network
     int Id = 0;               ///< unique among the bots of a run
     float Score = 0;          ///< fitness
+    int HitsTaken = 0;        ///< bullets that hit the bot since its last Reset
     bool Survivor = false;    ///< survived the last generation change
     /// Flat weight index at which the crossing that made the bot cut its parents' weights;
     /// -1 for a bot that was not made by crossover.
@@ -58,7 +59,7 @@ class Bot {
     /// The bot this one pursues, or nullptr. Not owned.
     Bot* Target = nullptr;
 
-    /// New place and heading, full health, score 0, no links, no survivor mark.
+    /// New place and heading, full health, score 0, no hits taken, no links, no survivor mark.
     void Reset();
     /// After the last hit point: full health, a new place, every link on both sides cut.
     void Respawn();

@@ -1,10 +1,14 @@
 #include "ui/progress_window.h"
 
+#include "ui/champions_window.h"
 #include "ui/run_controller.h"
+#include "ui/tournament_view.h"
+#include "ui/tournament_worker.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -58,7 +62,7 @@ ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& control
     : QWidget(&mainWindow, Qt::Tool), Controller(controller) {
     setObjectName(QStringLiteral("Progress"));
     setWindowTitle("Progress");
-    resize(640, 400);
+    resize(1000, 520);
 
     Chart = new QChart();
     Chart->setTitle("Scores per generation");
@@ -82,14 +86,25 @@ ProgressWindow::ProgressWindow(QWidget& mainWindow, const RunController& control
     }
     FitAxes();
 
-    View = new QChartView(Chart, this);
+    View = new QChartView(Chart);
     View->setRenderHint(QPainter::Antialiasing);
+    Tournament = new TournamentView;
+    Worker = new TournamentWorker(this);
+    Champions = new ChampionsWindow(mainWindow);
+    Tabs = new QTabWidget(this);
+    Tabs->addTab(View, QStringLiteral("scores"));
+    Tabs->addTab(Tournament, QStringLiteral("tournament"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(View);
+    layout->addWidget(Tabs);
+    ShowTournament();
 
     connect(&controller, &RunController::GenerationFinished, this, &ProgressWindow::ShowHistory);
+    connect(&controller, &RunController::GenerationFinished, this,
+            &ProgressWindow::FollowTournament);
     connect(&controller, &RunController::RunStarted, this, &ProgressWindow::ShowNewRun);
+    connect(Worker, &TournamentWorker::Finished, this, &ProgressWindow::ShowTournament);
+    connect(Tournament, &TournamentView::CellClicked, this, &ProgressWindow::ShowCell);
 }
 
 int ProgressWindow::PointCount() const {
@@ -120,6 +135,47 @@ void ProgressWindow::ShowNewRun() {
     MinScore = 0;
     MaxScore = 0;
     ShowHistory();
+    // The tournament of the run that was goes with it.
+    Tournament->ShowResult(nullptr);
+    Worker->Clear();
+    ShowTournament();
+    FollowTournament();
+}
+
+void ProgressWindow::FollowTournament() {
+    const HallOfFame& fame = Controller.Fame();
+    const std::size_t finished = fame.Entries.size();
+    // The first as soon as there are two champions, then every few generations.
+    if (finished < 2 || (finished != 2 && finished % TournamentEveryGenerations != 0)) return;
+    Worker->Request(Controller.GetRun().Settings(),
+                    SpreadChampionsOf(fame, WindowTournamentChampions));
+    ShowTournament();
+}
+
+void ProgressWindow::ShowTournament() {
+    const TournamentResult* result = Worker->Latest();
+    if (Tournament->Result() != result) Tournament->ShowResult(result);
+    QString status;
+    if (result == nullptr)
+        status = QStringLiteral("No tournament yet: the first is played once two generations "
+                                "have finished.");
+    else
+        status = QStringLiteral("%1 champions, generations %2 to %3, each against each and "
+                                "against a panel of %4 random bots, in matches of %5 duels of "
+                                "%6 steps. Click a cell to see its two champions.")
+                     .arg(result->Size())
+                     .arg(result->Champions.front().Generation)
+                     .arg(result->Champions.back().Generation)
+                     .arg(result->Settings.PanelSize)
+                     .arg(result->Settings.Match.Duels)
+                     .arg(result->Settings.Match.Steps);
+    if (Worker->Busy()) status += QStringLiteral(" Playing the tournament of the run so far\u2026");
+    Tournament->SetStatus(status);
+}
+
+void ProgressWindow::ShowCell(int row, int column) {
+    if (const TournamentResult* result = Worker->Latest())
+        Champions->ShowMatch(*result, row, column);
 }
 
 void ProgressWindow::FitAxes() {

@@ -38,16 +38,21 @@ class RunController::Relay final : public RunListener {
 
 RunController::RunController(const RunSettings& settings, std::uint32_t seed, QObject* parent)
     : QObject(parent), Seed(seed), Current(std::make_unique<Run>(settings, seed)),
-      Events(std::make_unique<Relay>(*this)), FrameTimer(new QTimer(this)) {
+      Events(std::make_unique<Relay>(*this)), Recorder(std::make_unique<HallOfFameRecorder>()),
+      FrameTimer(new QTimer(this)) {
     FrameTimer->setObjectName(QStringLiteral("T"));
     FrameTimer->setInterval(TickMilliseconds);
     connect(FrameTimer, &QTimer::timeout, this, &RunController::Tick);
+    Recorder->Fame.Settings = Current->Settings();
+    // The hall of fame first, so that a window told of a finished generation finds its entry.
+    Current->AddListener(*Recorder);
     Current->AddListener(*Events);
 }
 
 RunController::~RunController() {
     FrameTimer->stop();
     Current->RemoveListener(*Events);
+    Current->RemoveListener(*Recorder);
 }
 
 void RunController::Start() {
@@ -64,9 +69,12 @@ void RunController::ReplaceRun(RunSettings settings) {
     settings.Arena = Current->Settings().Arena;
     auto next = std::make_unique<Run>(settings, Seed);
     Current->RemoveListener(*Events);
+    Current->RemoveListener(*Recorder);
     // The windows read the run only when told of an event; the new run's first event comes
     // once it is in place.
     Current = std::move(next);
+    Recorder->Fame = HallOfFame{Current->Settings(), {}};
+    Current->AddListener(*Recorder);
     Current->AddListener(*Events);
 }
 

@@ -5,6 +5,7 @@
 
 #include "run/result.h"
 #include "run/run.h"
+#include "tournament/hall_of_fame.h"
 
 #include <QObject>
 
@@ -23,6 +24,9 @@ class RunController final : public QObject {
     ~RunController() override;
 
     const Run& GetRun() const { return *Current; }
+    /// The hall of fame of the run: an entry for every generation it has finished (a loaded
+    /// run's from the loaded generation on), up to date when GenerationFinished is told.
+    const HallOfFame& Fame() const { return Recorder->Fame; }
     /// The timer that runs a frame at every tick once the run has started.
     QTimer& Timer() { return *FrameTimer; }
     /// The speed slider's position, 0..20: each tick runs speed * speed steps (one at 0).
@@ -86,6 +90,7 @@ class RunController final : public QObject {
     std::uint32_t Seed;
     std::unique_ptr<Run> Current;
     std::unique_ptr<Relay> Events;
+    std::unique_ptr<HallOfFameRecorder> Recorder;
     /// Lets the selection go when its bot is no longer in the run: after a generation change
     /// that discarded it, or after the population was replaced.
     void FollowSelection(bool populationReplaced);

@@ -104,6 +104,21 @@ TEST(SimPngTest, PictureAndPopulationFileAreBothWritten) {
     EXPECT_EQ(FilesIn(dir.Path), (std::set<std::string>{"arena.png", "pop.json"}));
 }
 
+// Qt brings its platform up once per process: a second picture must not need it again.
+TEST(SimPngTest, TheArenaAndTheMapsAreBothDrawnInOneRun) {
+    TempDir dir;
+    const auto run =
+        RunSim({"--seed", "4", "--steps", "3", "--png", (dir.Path / "arena.png").string(),
+                "--map-png", (dir.Path / "maps.png").string(), "--map-size", "8"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err.find("Qt"), std::string::npos) << run.Err;
+    for (const char* name : {"arena.png", "maps.png"}) {
+        QImage picture;
+        EXPECT_TRUE(picture.load(QString::fromStdString((dir.Path / name).string()), "PNG"))
+            << name;
+    }
+}
+
 TEST(SimPngTest, RefusedPathExitsWith2AndCreatesNothing) {
     struct Case {
         const char* name;

@@ -1,0 +1,19 @@
+// Round ticks for the axes and colour bars of the charts that the programs draw.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace fraymind {
+
+/// A step of 1, 2, 2.5 or 5 times a power of ten that cuts span into at most maxTicks parts.
+double NiceStep(double span, int maxTicks);
+
+/// A tick's value as text: no more digits than the step needs, a true minus sign.
+QString TickText(double value, double step);
+
+/// The values of the ticks of step from low to high, both included where they fall on one.
+std::vector<double> Ticks(double low, double high, double step);
+
+} // namespace fraymind

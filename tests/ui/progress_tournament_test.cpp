@@ -1,0 +1,102 @@
+// The tournament tab of the progress window as the main window makes it: the tournament of
+// the run so far, played in the background, the same as the headless tournament, and a cell
+// that opens its two champions.
+#include "program_fixture.h"
+
+#include "ui/bot_view.h"
+#include "ui/champions_window.h"
+#include "ui/progress_window.h"
+#include "ui/tournament_view.h"
+#include "ui/tournament_worker.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace fraymind;
+
+namespace {
+
+class ProgressTournament : public fraymind_test::ProgramFixture {
+  protected:
+    ProgressTournament() {
+        // Short matches: the test is about the window, not the duels.
+        Worker().Settings.Match = {2, 60};
+        Worker().Settings.PanelSize = 2;
+    }
+    TournamentWorker& Worker() { return *window.Progress->Worker; }
+    TournamentView& View() { return *window.Progress->Tournament; }
+
+    /// Lets the window's events run until the background tournament has been shown.
+    bool WaitForTournament() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents();
+            if (!Worker().Busy() && View().Result() != nullptr) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    void Click(QWidget& widget, QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &press);
+    }
+};
+
+TEST_F(ProgressTournament, PlaysTheRunSoFarAndACellOpensItsTwoChampions) {
+    Start();
+    EXPECT_EQ(View().Result(), nullptr);
+    EndGeneration();
+    EXPECT_FALSE(Worker().Busy()); // one champion makes no tournament
+    EndGeneration();
+    ASSERT_TRUE(WaitForTournament());
+
+    // The champions of the hall of fame, played as a headless tournament plays them.
+    const TournamentResult& shown = *View().Result();
+    const HallOfFame& fame = controller.Fame();
+    ASSERT_EQ(fame.Entries.size(), 2u);
+    const std::vector<Champion> champions = ChampionsOf(fame);
+    EXPECT_EQ(shown.Champions, champions);
+    const TournamentResult direct =
+        PlayTournament(controller.GetRun().Settings(), champions, Worker().Settings);
+    EXPECT_EQ(shown.Matrix, direct.Matrix);
+    EXPECT_EQ(shown.Panel, direct.Panel);
+    EXPECT_NE(View().Status().indexOf(QStringLiteral("2 champions, generations 1 to 2")), -1)
+        << View().Status().toStdString();
+
+    // The cell of the second champion's row and the first one's column.
+    window.Progress->show();
+    window.Progress->Tabs->setCurrentWidget(&View());
+    fraymind_test::Settle();
+    Click(View(), View().CellCentre(1, 0));
+    ChampionsWindow& pair = *window.Progress->Champions;
+    EXPECT_TRUE(pair.isVisible());
+    EXPECT_EQ(pair.RowView->ShownId(), champions[1].Id);
+    EXPECT_EQ(pair.ColumnView->ShownId(), champions[0].Id);
+    ASSERT_NE(pair.RowView->Map(), nullptr);
+    EXPECT_EQ(pair.RowView->Map()->Columns, InspectorMapCells);
+}
+
+TEST_F(ProgressTournament, ANewRunStartsWithoutTheTournamentOfTheOld) {
+    Start();
+    EndGeneration();
+    EndGeneration();
+    ASSERT_TRUE(WaitForTournament());
+    controller.ApplySettings(controller.GetRun().Settings());
+    controller.Timer().stop();
+    EXPECT_EQ(View().Result(), nullptr);
+    EXPECT_FALSE(Worker().Busy());
+    EXPECT_TRUE(controller.Fame().Entries.empty());
+    EndGeneration();
+    EndGeneration();
+    ASSERT_TRUE(WaitForTournament());
+    EXPECT_EQ(View().Result()->Champions, ChampionsOf(controller.Fame()));
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "tournament/duel.h"
+
+#include "numerics/random.h"
+#include "numerics/vector_state.h"
+
+#include <cassert>
+
+namespace fraymind {
+
+std::uint64_t MixSeed(std::uint64_t a, std::uint64_t b) {
+    // SplitMix64's finaliser over a sum that keeps the order of a and b.
+    std::uint64_t x = a * 0x9e3779b97f4a7c15ull + b + 0x632be59bd9b4e019ull;
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return x;
+}
+
+std::unique_ptr<World> MakeDuelWorld(const RunSettings& settings, std::span<const double> side0,
+                                     std::span<const double> side1, std::uint32_t seed) {
+    const int weights = settings.World.Network.WeightCount();
+    assert(static_cast<int>(side0.size()) == weights && static_cast<int>(side1.size()) == weights);
+    (void)weights;
+    auto world = std::make_unique<World>(settings.World, settings.Evolution.Survivors,
+                                         std::make_unique<Random>(seed));
+    world->SetArenaSize(settings.Arena.Width, settings.Arena.Height);
+    world->AddBot().Brain.LoadWeights(side0);
+    world->AddBot().Brain.LoadWeights(side1);
+    world->BeginGeneration();
+    return world;
+}
+
+DuelOutcome PlayDuel(const RunSettings& settings, std::span<const double> side0,
+                     std::span<const double> side1, std::uint32_t seed, int steps) {
+    const std::unique_ptr<World> world = MakeDuelWorld(settings, side0, side1, seed);
+    for (int i = 0; i < steps; ++i)
+        world->Step();
+    DuelOutcome outcome;
+    // A hit re-ranks the bots: find each side by its id.
+    for (const auto& bot : world->Bots) {
+        const int side = bot->Id;
+        outcome.Scores[side] = bot->Score;
+        outcome.Hits[1 - side] = bot->HitsTaken;
+    }
+    return outcome;
+}
+
+std::uint32_t DuelSeed(std::uint64_t matchKey, int k) {
+    return static_cast<std::uint32_t>(MixSeed(matchKey, static_cast<std::uint64_t>(k)) >> 32);
+}
+
+MatchOutcome PlayMatch(const RunSettings& settings, std::span<const double> first,
+                       std::span<const double> second, std::uint64_t matchKey,
+                       const MatchSettings& match) {
+    assert(match.Duels >= 2 && match.Duels % 2 == 0);
+    // Whatever the thread ran before may have left the vector registers dirty.
+    ClearVectorUpperState();
+    double difference = 0;
+    long long hits = 0;
+    long long hitsTaken = 0;
+    for (int k = 0; k < match.Duels / 2; ++k) {
+        const std::uint32_t seed = DuelSeed(matchKey, k);
+        const DuelOutcome a = PlayDuel(settings, first, second, seed, match.Steps);
+        const DuelOutcome b = PlayDuel(settings, second, first, seed, match.Steps);
+        // Each placement's two duels are added up first, and the pairs in order: the match
+        // seen from the other side then sums the same numbers negated, to the last bit.
+        const double fromSide0 = double(a.Scores[0]) - double(a.Scores[1]);
+        const double fromSide1 = double(b.Scores[1]) - double(b.Scores[0]);
+        difference += fromSide0 + fromSide1;
+        hits += a.Hits[0] + b.Hits[1];
+        hitsTaken += a.Hits[1] + b.Hits[0];
+    }
+    const double duels = match.Duels;
+    return {difference / duels, double(hits) / duels, double(hitsTaken) / duels};
+}
+
+} // namespace fraymind

@@ -1,0 +1,224 @@
+#include "tournament/tournament.h"
+
+#include "numerics/neural_network.h"
+#include "numerics/random.h"
+#include "tournament/parallel.h"
+
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
+
+namespace fraymind {
+
+namespace {
+/// What a key stands for, so that the keys of different kinds never meet.
+enum class KeyKind : std::uint64_t { ChampionMatch = 1, PanelMatch = 2, PanelWeights = 3 };
+
+std::uint64_t KindKey(std::uint32_t seed, KeyKind kind) {
+    return MixSeed(seed, static_cast<std::uint64_t>(kind));
+}
+
+Champion ChampionOf(const HallOfFameEntry& entry) {
+    assert(!entry.Survivors.empty());
+    const FamedBot& best = entry.Survivors.front();
+    return Champion{entry.Generation, best.Id, best.Weights};
+}
+
+/// 1 for a win, a half for a tie, 0 for a loss.
+double WinShare(double scoreDifference) {
+    return scoreDifference > 0 ? 1.0 : scoreDifference == 0 ? 0.5 : 0.0;
+}
+
+/// Where each champion of an earlier result stands in it, by generation, id and weights.
+class EarlierResult {
+  public:
+    EarlierResult(const TournamentResult* earlier, const RunSettings& rules,
+                  const TournamentSettings& settings)
+        : Earlier(earlier) {
+        if (Earlier == nullptr || !Earlier->Complete || !(Earlier->Rules == rules) ||
+            !(Earlier->Settings == settings)) {
+            Earlier = nullptr;
+            return;
+        }
+        for (int i = 0; i < Earlier->Size(); ++i)
+            Index.emplace(Earlier->Champions[i].Generation, i);
+    }
+    /// Where champion stands in the earlier result, or -1.
+    int Find(const Champion& champion) const {
+        if (Earlier == nullptr) return -1;
+        const auto it = Index.find(champion.Generation);
+        if (it == Index.end() || !(Earlier->Champions[it->second] == champion)) return -1;
+        return it->second;
+    }
+    const TournamentResult* Result() const { return Earlier; }
+
+  private:
+    const TournamentResult* Earlier;
+    std::map<int, int> Index;
+};
+} // namespace
+
+std::vector<Champion> ChampionsOf(const HallOfFame& fame) {
+    std::vector<Champion> champions;
+    champions.reserve(fame.Entries.size());
+    for (const HallOfFameEntry& entry : fame.Entries)
+        champions.push_back(ChampionOf(entry));
+    return champions;
+}
+
+std::vector<Champion> SpreadChampionsOf(const HallOfFame& fame, int most) {
+    assert(most >= 2);
+    if (fame.Entries.size() <= static_cast<std::size_t>(most)) return ChampionsOf(fame);
+    const std::int64_t first = fame.Entries.front().Generation;
+    const std::int64_t last = fame.Entries.back().Generation;
+    const auto picked = [&](std::int64_t stride) {
+        const std::int64_t multiples = last / stride - (first - 1) / stride;
+        return multiples + (first % stride != 0) + (last % stride != 0);
+    };
+    std::int64_t stride = 1;
+    for (std::int64_t power = 1; picked(stride) > most; power *= 10)
+        for (const std::int64_t m : {1, 2, 5}) {
+            stride = m * power;
+            if (picked(stride) <= most) break;
+        }
+    std::vector<Champion> champions;
+    for (const HallOfFameEntry& entry : fame.Entries)
+        if (entry.Generation == first || entry.Generation == last || entry.Generation % stride == 0)
+            champions.push_back(ChampionOf(entry));
+    return champions;
+}
+
+std::vector<double> PanelWeights(const NetworkSettings& network, std::uint32_t seed, int member) {
+    const std::uint64_t key =
+        MixSeed(KindKey(seed, KeyKind::PanelWeights), static_cast<std::uint64_t>(member));
+    Random rng(static_cast<std::uint32_t>(key >> 32));
+    const NeuralNetwork drawn(network, rng);
+    return {drawn.Weights().begin(), drawn.Weights().end()};
+}
+
+std::uint64_t ChampionMatchKey(std::uint32_t seed, int generationA, int generationB) {
+    assert(generationA <= generationB);
+    return MixSeed(
+        MixSeed(KindKey(seed, KeyKind::ChampionMatch), static_cast<std::uint64_t>(generationA)),
+        static_cast<std::uint64_t>(generationB));
+}
+
+std::uint64_t PanelMatchKey(std::uint32_t seed, int member) {
+    return MixSeed(KindKey(seed, KeyKind::PanelMatch), static_cast<std::uint64_t>(member));
+}
+
+std::int64_t TournamentMatchCount(std::int64_t champions, std::int64_t panel) {
+    return champions * (champions + 1) / 2 + champions * panel;
+}
+
+std::vector<CurvePoint> TournamentCurves(const TournamentResult& result) {
+    const int n = result.Size();
+    const int panel = result.Settings.PanelSize;
+    std::vector<CurvePoint> curves;
+    curves.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        CurvePoint point;
+        point.Generation = result.Champions[i].Generation;
+        point.ChampionId = result.Champions[i].Id;
+        double score = 0;
+        double wins = 0;
+        for (int j = 0; j < n; ++j) {
+            if (j == i) continue;
+            score += result.At(i, j).ScoreDifference;
+            wins += WinShare(result.At(i, j).ScoreDifference);
+        }
+        const double others = n - 1;
+        point.MasterScore = n > 1 ? score / others : std::numeric_limits<double>::quiet_NaN();
+        point.MasterWins = n > 1 ? wins / others : std::numeric_limits<double>::quiet_NaN();
+        score = 0;
+        wins = 0;
+        for (int p = 0; p < panel; ++p) {
+            score += result.AgainstPanel(i, p).ScoreDifference;
+            wins += WinShare(result.AgainstPanel(i, p).ScoreDifference);
+        }
+        point.PanelScore = score / panel;
+        point.PanelWins = wins / panel;
+        curves.push_back(point);
+    }
+    return curves;
+}
+
+TournamentResult PlayTournament(const RunSettings& rules, std::vector<Champion> champions,
+                                const TournamentSettings& settings,
+                                const TournamentOptions& options) {
+    assert(settings.PanelSize >= 1 && options.Threads >= 1);
+    TournamentResult result;
+    result.Rules = rules;
+    result.Settings = settings;
+    result.Champions = std::move(champions);
+    const int n = result.Size();
+    const int panelSize = settings.PanelSize;
+    for (int i = 1; i < n; ++i)
+        assert(result.Champions[i - 1].Generation < result.Champions[i].Generation);
+    result.Matrix.assign(static_cast<std::size_t>(n) * n, MatchOutcome{});
+    result.Panel.assign(static_cast<std::size_t>(n) * panelSize, MatchOutcome{});
+
+    std::vector<std::vector<double>> panel;
+    for (int p = 0; p < panelSize; ++p)
+        panel.push_back(PanelWeights(rules.World.Network, settings.Seed, p));
+
+    // The matches still to play: each pair of champions i <= j once, then every champion
+    // against every member of the panel. Those of an earlier result are copied instead.
+    struct Job {
+        int Champion;
+        int Opponent; ///< a champion, or for a panel match a member of the panel
+        bool AgainstPanel;
+    };
+    const EarlierResult earlier(options.Reuse, rules, settings);
+    std::vector<int> before(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        before[i] = earlier.Find(result.Champions[i]);
+    std::vector<Job> jobs;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+            if (before[i] >= 0 && before[j] >= 0)
+                result.Matrix[static_cast<std::size_t>(i) * n + j] =
+                    earlier.Result()->At(before[i], before[j]);
+            else
+                jobs.push_back({i, j, false});
+        }
+    for (int i = 0; i < n; ++i)
+        for (int p = 0; p < panelSize; ++p) {
+            if (before[i] >= 0)
+                result.Panel[static_cast<std::size_t>(i) * panelSize + p] =
+                    earlier.Result()->AgainstPanel(before[i], p);
+            else
+                jobs.push_back({i, p, true});
+        }
+
+    const auto total = static_cast<std::int64_t>(jobs.size());
+    const auto play = [&](std::int64_t index) {
+        const Job& job = jobs[static_cast<std::size_t>(index)];
+        const Champion& champion = result.Champions[job.Champion];
+        if (job.AgainstPanel) {
+            result.Panel[static_cast<std::size_t>(job.Champion) * panelSize + job.Opponent] =
+                PlayMatch(rules, champion.Weights, panel[job.Opponent],
+                          PanelMatchKey(settings.Seed, job.Opponent), settings.Match);
+            return;
+        }
+        const Champion& opponent = result.Champions[job.Opponent];
+        result.Matrix[static_cast<std::size_t>(job.Champion) * n + job.Opponent] =
+            PlayMatch(rules, champion.Weights, opponent.Weights,
+                      ChampionMatchKey(settings.Seed, champion.Generation, opponent.Generation),
+                      settings.Match);
+    };
+    std::function<void(std::int64_t)> progress;
+    if (options.Progress) progress = [&](std::int64_t done) { options.Progress(done, total); };
+    const std::int64_t played = RunInParallel(total, options.Threads, play, progress, options.Stop);
+    result.Complete = played == total;
+
+    // The other side of each pair is its mirror.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            result.Matrix[static_cast<std::size_t>(i) * n + j] = result.At(j, i).Mirrored();
+    return result;
+}
+
+} // namespace fraymind
