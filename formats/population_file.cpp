@@ -2,6 +2,7 @@
 
 #include "formats/file_io.h"
 #include "formats/json_text.h"
+#include "formats/population_json.h"
 #include "formats/settings_file.h"
 #include "formats/settings_json.h"
 #include "run/run.h"
@@ -44,22 +45,9 @@ std::string Shown(const json& value) {
     return ShownJson(value);
 }
 
-std::string FormatDouble(double value, int precision) {
-    char buffer[64];
-    const auto result = precision > 0 ? std::to_chars(buffer, buffer + sizeof buffer, value,
-                                                      std::chars_format::general, precision)
-                                      : std::to_chars(buffer, buffer + sizeof buffer, value);
-    assert(result.ec == std::errc());
-    return std::string(buffer, result.ptr);
-}
+constexpr std::string_view PopulationKind = "a Fraymind population file";
 
-/// A weight as JSON: 17 significant digits read back to the same double, and a number that
-/// looks like an integer gets ".0" so that it stays a real (this keeps the sign of -0.0).
-std::string FormatWeight(double value) {
-    std::string text = FormatDouble(value, 17);
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
+} // namespace
 
 std::string BotLabel(std::size_t index) {
     return "bots[" + std::to_string(index) + "]";
@@ -74,85 +62,19 @@ std::string RangeMessage(const std::string& field, int min, const std::string& g
            std::to_string(MaxPopulationCounter) + ", got " + got;
 }
 
-/// A JSON integer that fits in min..max; anything else (a real such as 3.0 or 1e2, a string,
-/// an integer out of range) is refused.
-std::optional<int> ReadInt(const json& value, int min, int max) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v <= static_cast<std::uint64_t>(max) && static_cast<std::int64_t>(v) >= min)
-            return static_cast<int>(v);
-        return std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        if (v >= min && v <= max) return static_cast<int>(v);
-    }
-    return std::nullopt;
-}
-
-/// The JSON library's message without its "[json.exception.parse_error.101] " tag.
-std::string LibraryMessage(const json::exception& e) {
-    std::string what = e.what();
-    if (const auto end = what.find("] "); what.starts_with("[json.") && end != what.npos)
-        what.erase(0, end + 2);
-    return Printable(what);
-}
-
-/// Thrown out of the parser to stop it at a value nested deeper than MaxPopulationNesting.
-struct NestedTooDeep {};
-
-/// Watches the parser: stops it at a value nested too deep, before the document can grow into
-/// one that takes more stack to print or compare than there is, and finds a key that appears
-/// twice in one object, which the JSON library would otherwise resolve silently by keeping
-/// one of the values.
-class ParseGuard {
-  public:
-    bool operator()(int depth, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            // depth counts the values that enclose this one.
-            if (depth >= MaxPopulationNesting) throw NestedTooDeep{};
-            if (event == json::parse_event_t::object_start) Open.emplace_back();
-            break;
-        case json::parse_event_t::object_end:
-            if (!Open.empty()) Open.pop_back();
-            break;
-        case json::parse_event_t::key:
-            if (!Open.empty() && !Open.back().insert(parsed.get<std::string>()).second &&
-                Duplicate.empty())
-                Duplicate = parsed.get<std::string>();
-            break;
-        default:
-            break;
-        }
-        return true;
-    }
-    std::string Duplicate;
-
-  private:
-    std::vector<std::set<std::string>> Open;
-};
-
-/// The first key of object that is not one of known, or empty.
-std::string UnknownKey(const json& object, std::initializer_list<std::string_view> known) {
-    for (const auto& [key, value] : object.items())
-        if (std::find(known.begin(), known.end(), key) == known.end()) return key;
-    return {};
-}
-
-/// Reads one bot's fields; CheckPopulation judges the values afterwards.
-Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& settings,
-                     BotGenome& bot) {
+Result<void> ReadBotGenome(const json& value, std::size_t index, const RunSettings& settings,
+                           BotGenome& bot, std::span<const std::string_view> moreFields) {
     if (!value.is_object())
         return Fail(BotLabel(index) + " must be an object, got " + Shown(value));
-    if (const std::string key = UnknownKey(value, {"id", "elite", "cross", "weights"});
-        !key.empty())
-        return Fail(BotLabel(index) + ": unknown field \"" + Printable(key) + "\"");
+    for (const auto& [key, member] : value.items()) {
+        const bool known = key == "id" || key == "elite" || key == "cross" || key == "weights" ||
+                           std::find(moreFields.begin(), moreFields.end(), key) != moreFields.end();
+        if (!known) return Fail(BotLabel(index) + ": unknown field \"" + Printable(key) + "\"");
+    }
     for (const char* key : {"id", "elite", "cross", "weights"})
         if (!value.contains(key)) return Fail(BotLabel(index) + ": missing field \"" + key + "\"");
 
-    const std::optional<int> id = ReadInt(value["id"], 0, MaxPopulationCounter);
+    const std::optional<int> id = ReadJsonInt(value["id"], 0, MaxPopulationCounter);
     if (!id) return Fail(BotLabel(index) + ": " + RangeMessage("id", 0, Shown(value["id"])));
     bot.Id = *id;
     const std::string label = BotLabel(index, bot.Id);
@@ -162,7 +84,7 @@ Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& se
     bot.Survivor = value["elite"].get<bool>();
 
     const std::size_t weightCount = static_cast<std::size_t>(settings.World.Network.WeightCount());
-    const std::optional<int> cross = ReadInt(value["cross"], -1, static_cast<int>(weightCount));
+    const std::optional<int> cross = ReadJsonInt(value["cross"], -1, static_cast<int>(weightCount));
     if (!cross)
         return Fail(label + ": \"cross\" must be " + CutPointList(settings) + ", got " +
                     Shown(value["cross"]));
@@ -185,6 +107,8 @@ Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& se
     return Success();
 }
 
+namespace {
+
 /// "1 hidden layer of 8 neurons (42 weights)": a network's shape, for messages.
 std::string ShapeText(const NetworkSettings& network) {
     const std::string weights = " (" + std::to_string(network.WeightCount()) + " weights)";
@@ -199,6 +123,8 @@ std::string ShapeMessage(const NetworkSettings& file, const NetworkSettings& inF
            ", but the settings in force ask for " + ShapeText(inForce);
 }
 
+} // namespace
+
 std::string RecordLabel(std::size_t index) {
     return "history[" + std::to_string(index) + "]";
 }
@@ -207,6 +133,7 @@ std::string RecordLabel(std::size_t index) {
 constexpr const char* RecordFields =
     "generation, steps, best score, mean score, survivors' mean score, hits, respawns";
 
+namespace {
 Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& record) {
     const std::string label = RecordLabel(index);
     if (!value.is_array() || value.size() != 7)
@@ -225,7 +152,7 @@ Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& 
           WholeField{"hits", &GenerationRecord::Hits, 0, std::numeric_limits<int>::max(), 5},
           WholeField{"respawns", &GenerationRecord::Respawns, 0, std::numeric_limits<int>::max(),
                      6}}) {
-        const std::optional<int> v = ReadInt(value[f.At], f.Min, f.Max);
+        const std::optional<int> v = ReadJsonInt(value[f.At], f.Min, f.Max);
         if (!v)
             return Fail(label + ": " + f.Name + " must be a whole number from " +
                         std::to_string(f.Min) + " to " + std::to_string(f.Max) + ", got " +
@@ -247,6 +174,42 @@ Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& 
     }
     return Success();
 }
+} // namespace
+
+Result<std::vector<GenerationRecord>> ReadHistoryJson(const json& history) {
+    if (!history.is_array()) return Fail("\"history\" must be an array, got " + Shown(history));
+    if (history.size() > MaxHistoryRecords)
+        return Fail("\"history\" has " + std::to_string(history.size()) +
+                    " records; a file keeps at most " + std::to_string(MaxHistoryRecords));
+    std::vector<GenerationRecord> records(history.size());
+    for (std::size_t i = 0; i < history.size(); ++i)
+        if (Result<void> read = ReadRecord(history[i], i, records[i]); !read)
+            return Fail(read.Error());
+    return records;
+}
+
+Result<RunSettings> ReadSettingsObject(const json& settings) {
+    Result<std::vector<SettingChange>> changes = ReadSettingsJson(settings, "");
+    if (!changes) return Fail("\"settings\": " + changes.Error());
+    Result<RunSettings> read = ApplySettingChanges(RunSettings{}, *changes);
+    if (!read) return Fail("\"settings\": " + read.Error());
+    return read;
+}
+
+void AppendHistoryJson(std::string& out, const std::vector<GenerationRecord>& history) {
+    out += "  \"history\": [";
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const GenerationRecord& r = history[i];
+        out += i == 0 ? "\n    [" : ",\n    [";
+        out += std::to_string(r.Generation) + ", " + std::to_string(r.Steps) + ", " +
+               FormatExactDouble(r.BestScore) + ", " + FormatExactDouble(r.MeanScore) + ", " +
+               FormatExactDouble(r.SurvivorMeanScore) + ", " + std::to_string(r.Hits) + ", " +
+               std::to_string(r.Respawns) + "]";
+    }
+    out += history.empty() ? "],\n" : "\n  ],\n";
+}
+
+namespace {
 
 /// The document's version, once it is known to be a population file of a version read here.
 Result<int> DocumentVersion(const json& doc) {
@@ -258,7 +221,8 @@ Result<int> DocumentVersion(const json& doc) {
         return Fail("not a Fraymind population file: \"format\" is " + Shown(doc["format"]) +
                     ", expected \"" + std::string(PopulationFormatName) + "\"");
     if (!doc.contains("version")) return Fail("missing field \"version\"");
-    const std::optional<int> version = ReadInt(doc["version"], 0, std::numeric_limits<int>::max());
+    const std::optional<int> version =
+        ReadJsonInt(doc["version"], 0, std::numeric_limits<int>::max());
     if (!version || *version < 1 || *version > PopulationFormatVersion)
         return Fail("unsupported version " + Shown(doc["version"]) +
                     "; this program reads versions 1 and " +
@@ -271,11 +235,7 @@ Result<int> DocumentVersion(const json& doc) {
 Result<RunSettings> DocumentSettings(const json& doc, int version) {
     if (version < 2) return RunSettings{};
     if (!doc.contains("settings")) return Fail("missing field \"settings\"");
-    Result<std::vector<SettingChange>> changes = ReadSettingsJson(doc["settings"], "");
-    if (!changes) return Fail("\"settings\": " + changes.Error());
-    Result<RunSettings> settings = ApplySettingChanges(RunSettings{}, *changes);
-    if (!settings) return Fail("\"settings\": " + settings.Error());
-    return settings;
+    return ReadSettingsObject(doc["settings"]);
 }
 
 Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
@@ -294,10 +254,10 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
     }
 
     Population population;
-    const std::optional<int> generation = ReadInt(doc["generation"], 0, MaxPopulationCounter);
+    const std::optional<int> generation = ReadJsonInt(doc["generation"], 0, MaxPopulationCounter);
     if (!generation) return Fail(RangeMessage("generation", 0, Shown(doc["generation"])));
     population.Generation = *generation;
-    const std::optional<int> nextId = ReadInt(doc["next_bot_id"], 0, MaxPopulationCounter);
+    const std::optional<int> nextId = ReadJsonInt(doc["next_bot_id"], 0, MaxPopulationCounter);
     if (!nextId) return Fail(RangeMessage("next_bot_id", 0, Shown(doc["next_bot_id"])));
     population.NextBotId = *nextId;
 
@@ -308,15 +268,9 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
         return Fail(ShapeMessage(population.Settings.World.Network, settings.World.Network));
 
     if (*version >= 2) {
-        const json& history = doc["history"];
-        if (!history.is_array()) return Fail("\"history\" must be an array, got " + Shown(history));
-        if (history.size() > MaxHistoryRecords)
-            return Fail("\"history\" has " + std::to_string(history.size()) +
-                        " records; a file keeps at most " + std::to_string(MaxHistoryRecords));
-        population.History.resize(history.size());
-        for (std::size_t i = 0; i < history.size(); ++i)
-            if (Result<void> read = ReadRecord(history[i], i, population.History[i]); !read)
-                return Fail(read.Error());
+        Result<std::vector<GenerationRecord>> history = ReadHistoryJson(doc["history"]);
+        if (!history) return Fail(history.Error());
+        population.History = std::move(*history);
     }
 
     const json& bots = doc["bots"];
@@ -326,35 +280,13 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
         return Fail(BotCountMessage(bots.size(), settings));
     population.Bots.resize(bots.size());
     for (std::size_t i = 0; i < bots.size(); ++i)
-        if (Result<void> read = ReadBot(bots[i], i, settings, population.Bots[i]); !read)
+        if (Result<void> read = ReadBotGenome(bots[i], i, settings, population.Bots[i], {}); !read)
             return Fail(read.Error());
     if (Result<void> check = CheckPopulation(population, settings); !check)
         return Fail(check.Error());
     return population;
 }
 
-/// The document as JSON, refusing what is too large, not JSON, or holds a key twice.
-Result<json> ParseDocument(std::string_view text) {
-    if (text.size() > MaxPopulationFileBytes)
-        return Fail("larger than the limit of " + std::to_string(MaxPopulationFileBytes) +
-                    " bytes");
-    ParseGuard guard;
-    json doc;
-    try {
-        doc = json::parse(text, std::ref(guard));
-    } catch (const NestedTooDeep&) {
-        return Fail("not a Fraymind population file: values are nested more than " +
-                    std::to_string(MaxPopulationNesting) + " levels deep");
-    } catch (const json::parse_error& e) {
-        return Fail("not valid JSON: " + LibraryMessage(e));
-    } catch (const json::exception& e) {
-        // A number beyond the range of a double, such as 1e999.
-        return Fail(LibraryMessage(e));
-    }
-    if (!guard.Duplicate.empty())
-        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
-    return doc;
-}
 } // namespace
 
 Result<void> CheckPopulation(const Population& population, const RunSettings& settings) {
@@ -433,16 +365,7 @@ std::string WritePopulationJson(const Population& population) {
     out += "  \"generation\": " + std::to_string(population.Generation) + ",\n";
     out += "  \"next_bot_id\": " + std::to_string(population.NextBotId) + ",\n";
     out += "  \"settings\": " + SettingsJson(population.Settings, "  ") + ",\n";
-    out += "  \"history\": [";
-    for (std::size_t i = 0; i < population.History.size(); ++i) {
-        const GenerationRecord& r = population.History[i];
-        out += i == 0 ? "\n    [" : ",\n    [";
-        out += std::to_string(r.Generation) + ", " + std::to_string(r.Steps) + ", " +
-               FormatWeight(r.BestScore) + ", " + FormatWeight(r.MeanScore) + ", " +
-               FormatWeight(r.SurvivorMeanScore) + ", " + std::to_string(r.Hits) + ", " +
-               std::to_string(r.Respawns) + "]";
-    }
-    out += population.History.empty() ? "],\n" : "\n  ],\n";
+    AppendHistoryJson(out, population.History);
     out += "  \"bots\": [\n";
     for (std::size_t i = 0; i < population.Bots.size(); ++i) {
         const BotGenome& bot = population.Bots[i];
@@ -451,7 +374,7 @@ std::string WritePopulationJson(const Population& population) {
                ", \"cross\": " + std::to_string(bot.CrossoverCut) + ", \"weights\": [";
         for (std::size_t k = 0; k < bot.Weights.size(); ++k) {
             if (k > 0) out += ", ";
-            out += FormatWeight(bot.Weights[k]);
+            out += FormatExactDouble(bot.Weights[k]);
         }
         out += i + 1 < population.Bots.size() ? "]},\n" : "]}\n";
     }
@@ -461,7 +384,8 @@ std::string WritePopulationJson(const Population& population) {
 }
 
 Result<Population> ParsePopulationJson(std::string_view text, const RunSettings& settings) {
-    Result<json> doc = ParseDocument(text);
+    Result<json> doc =
+        ParseJsonDocument(text, MaxPopulationFileBytes, MaxPopulationNesting, PopulationKind);
     if (!doc) return Fail(doc.Error());
     return ReadDocument(*doc, settings);
 }
@@ -480,7 +404,8 @@ Result<PopulationWithSettings> ReadPopulationAndSettings(const std::filesystem::
     Result<std::string> file = ReadFileLimited(path, MaxPopulationFileBytes);
     if (!file) return Fail(file.Error());
     const std::string name = path.string();
-    Result<json> doc = ParseDocument(*file);
+    Result<json> doc =
+        ParseJsonDocument(*file, MaxPopulationFileBytes, MaxPopulationNesting, PopulationKind);
     if (!doc) return Fail(name + ": " + doc.Error());
     Result<int> version = DocumentVersion(*doc);
     if (!version) return Fail(name + ": " + version.Error());
