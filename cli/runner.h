@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "cli/output_file.h"
+#include "formats/checkpoint_file.h"
 #include "run/population.h"
 #include "run/result.h"
 #include "run/settings.h"
@@ -25,6 +26,12 @@ struct RunHooks {
     /// Fills the run with its first population; it must leave the run started. Empty: new
     /// bots (Run::Start).
     std::function<void(Run&)> Start;
+    /// Start restores a run that stopped (--resume): it goes on, and so do its trace and
+    /// stats, which leave out the first lines that the part before has written.
+    bool Resumes = false;
+    /// Runs between two frames after every generation change. Each message it returns is
+    /// one output that failed, which stops the run as a failed trace does.
+    std::function<std::vector<std::string>(Run&)> GenerationChanged;
     /// Runs once after the last step, before the files are closed, to write what is written
     /// when the run stops. Each message it returns is one output that failed.
     std::function<std::vector<std::string>(Run&)> Finish;
@@ -42,8 +49,8 @@ struct StreamOutputs {
 /// What a run did.
 struct RunReport {
     int ExitCode = ExitOk;
-    std::int64_t Steps = 0; ///< simulation steps run
-    int Generations = 0;    ///< generation changes made
+    std::int64_t Steps = 0; ///< simulation steps run by this call (a resumed run's part)
+    int Generations = 0;    ///< generation changes made by this call
     /// Wall-clock time of the steps, without the writing of the outputs at the end.
     double Seconds = 0;
     /// Best score of the generations finished in the run, and of the current one once it has
@@ -55,16 +62,19 @@ struct RunReport {
     std::vector<std::string> Errors;
 };
 
-/// What a run starts from: its settings and, with --load, its population.
+/// What a run starts from: its settings and, with --load, its population, or with --resume
+/// the whole run.
 struct RunInputs {
     RunSettings Settings;
     std::optional<Population> Loaded;
+    std::optional<Checkpoint> Resumed;
 };
 
 /// Reads the files that options name for the run's start and settles the settings in force:
 /// the defaults (or, with --load, the settings of the population file), then the settings
 /// file of --settings, then each --set in order, then --arena. The population of --load is
-/// checked against the settings in force. A refusal names the option or file at fault.
+/// checked against the settings in force. With --resume the settings are the checkpoint's.
+/// A refusal names the option or file at fault.
 Result<RunInputs> ReadRunInputs(const RunOptions& options);
 
 /// The most generation changes a run of options can make: its generation limit, or as many

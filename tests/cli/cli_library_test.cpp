@@ -160,8 +160,8 @@ TEST(Options, TheTableServesHelpAndTheOutputChecks) {
         EXPECT_NE(help->Text.find(spec.Help), std::string::npos) << spec.Name;
         if (spec.OutputPath != nullptr) outputs.push_back(spec.Name);
     }
-    EXPECT_EQ(outputs, (std::vector<std::string>{"--trace", "--stats", "--save", "--png",
-                                                 "--map-png", "--map-csv"}));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"--trace", "--stats", "--save", "--checkpoint",
+                                                 "--png", "--map-png", "--map-csv"}));
 
     // Every output names the same file as every other: each pair is refused.
     RunOptions options;
