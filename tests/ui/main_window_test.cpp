@@ -115,12 +115,13 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithoutShortcuts) {
     std::vector<std::string> menus;
     for (const QAction* a : window.menuBar()->actions())
         menus.push_back(a->text().toStdString());
-    EXPECT_EQ(menus, (std::vector<std::string>{"file", "view"}));
+    EXPECT_EQ(menus, (std::vector<std::string>{"file", "view", "run"}));
     std::vector<std::string> file;
     for (const QAction* a : window.FileMenu->actions())
         file.push_back(a->text().toStdString());
-    EXPECT_EQ(file, (std::vector<std::string>{"start", "reset bots", "", "SaveToFile",
-                                              "LoadFromFile", "settings…"}));
+    EXPECT_EQ(file,
+              (std::vector<std::string>{"start", "reset bots", "", "SaveToFile", "LoadFromFile",
+                                        "save checkpoint…", "open checkpoint…", "settings…"}));
     EXPECT_TRUE(window.FileSeparator->isSeparator());
     std::vector<std::string> view;
     for (const QAction* a : window.ViewMenu->actions())
