@@ -86,6 +86,9 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     connect(&Controller, &RunController::GenerationStarted, this, &MainWindow::ShowStatus);
     connect(&Controller, &RunController::SpeedChanged, SpeedSlider, &QSlider::setValue);
     connect(Highscore, &HighscoreWindow::HoveredBotChanged, View, &ArenaView::SetHoveredBot);
+    // While paused no frame comes to draw what changed in the view or the world.
+    connect(Highscore, &HighscoreWindow::HoveredBotChanged, this, &MainWindow::RedrawIfPaused);
+    connect(View, &ArenaView::Resized, this, &MainWindow::RedrawIfPaused);
     connect(View, &ArenaView::BotClicked, &Controller, &RunController::SelectBot);
     connect(Highscore, &HighscoreWindow::BotClicked, &Controller, &RunController::SelectBot);
     connect(&Controller, &RunController::SelectedBotChanged, this, &MainWindow::ShowSelection);
@@ -151,8 +154,10 @@ void MainWindow::BuildComponents() {
     FileMenu = menuBar()->addMenu(QStringLiteral("file"));
     FileMenu->setObjectName(QStringLiteral("file1"));
     StartAction = FileMenu->addAction(QStringLiteral("start"), this, &MainWindow::StartRun);
-    ResetBotsAction =
-        FileMenu->addAction(QStringLiteral("reset bots"), &Controller, &RunController::ResetBots);
+    ResetBotsAction = FileMenu->addAction(QStringLiteral("reset bots"), this, [this] {
+        Controller.ResetBots();
+        RedrawIfPaused();
+    });
     FileSeparator = FileMenu->addSeparator();
     SaveAction =
         FileMenu->addAction(QStringLiteral("SaveToFile"), this, &MainWindow::SavePopulation);
@@ -252,6 +257,11 @@ void MainWindow::BuildRunMenu() {
     // The keys work wherever the focus is in this window, the slider included.
     for (QAction* action : RunMenu->actions())
         action->setShortcutContext(Qt::WindowShortcut);
+}
+
+void MainWindow::RedrawIfPaused() {
+    if (Controller.GetRun().Started() && Controller.Paused())
+        View->ShowWorld(Controller.GetRun().GetWorld());
 }
 
 void MainWindow::ShowRunState() {

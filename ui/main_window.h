@@ -120,6 +120,8 @@ class MainWindow final : public QMainWindow {
     void ShowRunState();
     /// The status line's figures.
     void ShowStatus();
+    /// Draws the arena again when the run is paused, as no frame will.
+    void RedrawIfPaused();
     /// Rings the selected bot in the arena at once and brings up the inspector.
     void ShowSelection(int id);
     void EditSettings();

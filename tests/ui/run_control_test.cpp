@@ -5,6 +5,7 @@
 #include "formats/checkpoint_file.h"
 #include "render/bitmap.h"
 #include "ui/arena_view.h"
+#include "ui/highscore_window.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 #include "ui/run_controller.h"
@@ -23,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,21 @@ struct SignalCount {
     int Count = 0;
 };
 
+std::vector<std::uint32_t> PixelsOf(const Bitmap32& bitmap) {
+    return {bitmap.Bits(), bitmap.Bits() + std::size_t(bitmap.Width()) * bitmap.Height()};
+}
+
 bool SamePixels(const Bitmap32& a, const Bitmap32& b) {
-    const std::size_t size = std::size_t(a.Width()) * std::size_t(a.Height());
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::equal(a.Bits(), a.Bits() + size, b.Bits());
+    return a.Width() == b.Width() && PixelsOf(a) == PixelsOf(b);
+}
+
+/// Pixels of the bots' black bodies and of other black marks.
+int DarkPixels(const Bitmap32& bitmap) {
+    int dark = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            dark += (bitmap.Pixel(x, y) & 0xFFFFFFu) == 0;
+    return dark;
 }
 
 std::vector<std::string> Texts(const QMenu& menu) {
@@ -131,10 +143,23 @@ TEST_F(RunControlTest, PauseStopsEveryStepAndFrameAndStepRunsExactlyOneFrame) {
     controller.Tick();
     EXPECT_TRUE(controller.GetRun().CaptureState() == paused);
     EXPECT_EQ(frames.Count, 0);
-    // The windows stay live: a resize still moves the walls.
+    // The windows stay live: a resize still moves the walls, and the arena is drawn at once
+    // rather than left blank until a frame comes; so is the mark of a bot pointed at.
     window.resize(window.width() - 40, window.height() - 30);
     Settle();
     EXPECT_EQ(controller.GetRun().Settings().Arena.Width, window.View->width());
+    EXPECT_EQ(window.View->Bitmap().Width(), window.View->width());
+    EXPECT_GT(DarkPixels(window.View->Bitmap()), 0);
+    const std::vector<std::uint32_t> unmarked = PixelsOf(window.View->Bitmap());
+    emit window.Highscore->HoveredBotChanged(controller.GetRun().GetWorld().Bots[0]->Id);
+    EXPECT_NE(PixelsOf(window.View->Bitmap()), unmarked);
+    emit window.Highscore->HoveredBotChanged(-1);
+    EXPECT_EQ(PixelsOf(window.View->Bitmap()), unmarked);
+    EXPECT_TRUE(controller.GetRun().CaptureState() == [&] {
+        RunState resized = paused;
+        resized.Settings.Arena = controller.GetRun().Settings().Arena;
+        return resized;
+    }());
 
     const std::int64_t before = controller.GetRun().StepsRun();
     window.StepFrameAction->trigger();
