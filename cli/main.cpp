@@ -109,12 +109,15 @@ int main(int argc, char** argv) {
             resumed  ? StartCounters{resumed->State.Generation, resumed->State.NextBotId}
             : loaded ? StartCounters{loaded->Generation, loaded->NextBotId}
                      : StartCounters{0, settings.Evolution.PopulationSize};
+        // A resumed run's frames are as long as its checkpoint's speed makes them.
+        RunOptions limits = options;
+        if (resumed) limits.Speed = resumed->Speed;
         for (const auto& [option, path] : {std::pair{"--save", &options.SavePath},
                                            std::pair{"--checkpoint", &options.CheckpointPath}})
             if (!path->empty())
                 if (Result<void> room =
                         CheckRoomToGrow(start.Generation, start.NextBotId,
-                                        MaxGenerationChanges(options, settings), settings);
+                                        MaxGenerationChanges(limits, settings), settings);
                     !room)
                     errors.push_back(std::string(option) + ": " + room.Error() +
                                      "; ask for fewer generations with --generations");
