@@ -117,23 +117,23 @@ Result<void> RunController::OpenCheckpoint(const std::filesystem::path& path) {
     // Checked whole before anything changes.
     Result<Checkpoint> read = ReadCheckpointFile(path);
     if (!read) return Fail(read.Error());
-    SetPaused(true);
+    // Also before the start, when there was nothing to pause.
     FrameTimer->stop();
     if (!IsPaused) {
-        // Before the start there was nothing to pause.
         IsPaused = true;
         emit PausedChanged(true);
     }
     // The run goes on exactly as it was saved: in its own arena, until the view's size
     // changes.
     ReplaceRun(read->State.Settings, true);
+    ChangingGeneration = false;
+    Current->Restore(read->State);
+    // Every bot was replaced, even those that happen to have the same ids.
     if (Selected >= 0) {
         const int gone = Selected;
         Selected = -1;
         emit SelectedBotGone(gone, true);
     }
-    ChangingGeneration = false;
-    Current->Restore(read->State);
     LastGenerationTime.reset();
     GenerationMilliseconds = 0;
     GenerationTimed = false;
