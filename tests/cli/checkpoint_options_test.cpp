@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -74,10 +75,11 @@ TEST(Checkpoints, AStoppedRunResumedJoinsTheTraceAndStatsOfTheRunThatNeverStoppe
     EXPECT_EQ(stats, RowsWithoutTime(FileText(dir.Path / "a.csv")));
 }
 
-/// Waits until the file at path exists, for at most a minute.
-bool WaitForFile(const fs::path& path) {
+/// Waits until the file at path has some content, for at most a minute.
+bool WaitForContent(const fs::path& path) {
     for (int i = 0; i < 6000; ++i) {
-        if (fs::exists(path)) return true;
+        std::error_code ec;
+        if (fs::file_size(path, ec) > 0 && !ec) return true;
         ::usleep(10000);
     }
     return false;
@@ -88,7 +90,7 @@ bool WaitForFile(const fs::path& path) {
 struct AbruptStop {
     const char* Name;
     int Signal;
-    std::vector<std::string> Options; ///< beside --seed and --checkpoint
+    std::vector<std::string> Options; ///< beside --seed, --checkpoint and --stats
     int Status;                       ///< of the stopped run; -1 when the signal kills it
 };
 
@@ -106,12 +108,15 @@ TEST(Checkpoints, ARunResumedAfterAnInterruptOrACrashGoesOnBitForBit) {
     for (const AbruptStop& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
-        std::vector<std::string> args = {"--seed",  "21",           "--generations",
-                                         "1000000", "--checkpoint", In(dir, "c.json")};
+        // The stats file gets its header once the run has begun, its signal handlers in place.
+        std::vector<std::string> args = {
+            "--seed",          "21",      "--generations", "1000000", "--checkpoint",
+            In(dir, "c.json"), "--stats", In(dir, "s.csv")};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
         BackgroundProgram stopped(FRAYMIND_SIM_PATH, args);
+        ASSERT_TRUE(WaitForContent(dir.Path / "s.csv"));
         if (c.Signal == SIGKILL) {
-            ASSERT_TRUE(WaitForFile(dir.Path / "c.json"));
+            ASSERT_TRUE(WaitForContent(dir.Path / "c.json"));
         }
         ::usleep(300000);
         stopped.Send(c.Signal);
