@@ -5,6 +5,7 @@
 #include "cli/output_file.h"
 #include "cli/runner.h"
 #include "cli/tournament.h"
+#include "formats/checkpoint_file.h"
 #include "formats/file_io.h"
 #include "formats/population_file.h"
 #include "formats/settings_file.h"
@@ -110,16 +111,30 @@ int main(int argc, char** argv) {
                                  std::to_string(champions) + " finished generation" +
                                  (champions == 1 ? "" : "s") + "; a tournament needs 2 or more");
         }
-        // A run that could outgrow what a population file holds would lose its end.
-        const StartCounters start = loaded ? StartCounters{loaded->Generation, loaded->NextBotId}
-                                           : StartCounters{0, settings.Evolution.PopulationSize};
-        if (!options.SavePath.empty())
-            if (Result<void> room =
-                    CheckRoomToGrow(start.Generation, start.NextBotId,
-                                    MaxGenerationChanges(options, settings), settings);
-                !room)
-                errors.push_back("--save: " + room.Error() +
-                                 "; ask for fewer generations with --generations");
+        // A run that could outgrow what a population file or a checkpoint holds would lose
+        // its end.
+        const std::optional<Checkpoint>& resumed = inputs->Resumed;
+        const StartCounters start =
+            resumed  ? StartCounters{resumed->State.Generation, resumed->State.NextBotId}
+            : loaded ? StartCounters{loaded->Generation, loaded->NextBotId}
+                     : StartCounters{0, settings.Evolution.PopulationSize};
+        // A resumed run's frames are as long as its checkpoint's speed makes them.
+        RunOptions limits = options;
+        if (resumed) limits.Speed = resumed->Speed;
+        for (const auto& [option, path] : {std::pair{"--save", &options.SavePath},
+                                           std::pair{"--checkpoint", &options.CheckpointPath}})
+            if (!path->empty())
+                if (Result<void> room =
+                        CheckRoomToGrow(start.Generation, start.NextBotId,
+                                        MaxGenerationChanges(limits, settings), settings);
+                    !room)
+                    errors.push_back(std::string(option) + ": " + room.Error() +
+                                     "; ask for fewer generations with --generations");
+        // A pipe or a device is written once, when the run stops.
+        if (options.CheckpointEvery && KindOf(options.CheckpointPath) == FileKind::Stream)
+            errors.push_back("--checkpoint-every: '" + options.CheckpointPath +
+                             "' is a named pipe or a device, which takes one checkpoint when "
+                             "the run stops; give a regular file to --checkpoint");
     }
 #ifndef FRAYMIND_PNG
     if (!options.PngPath.empty() && !options.PrintSettings)
@@ -146,6 +161,7 @@ int main(int argc, char** argv) {
     // program reads is still refused before any file is made.
     StreamOutputs streams;
     WholeOutputFile save;
+    WholeOutputFile checkpoint;
     WholeOutputFile png;
     MapOutputs maps;
     TournamentOutputs tournament;
@@ -161,6 +177,8 @@ int main(int argc, char** argv) {
          [&] { return streams.Stats.Error(); }, &options.StatsPath},
         {[&] { return save.Open("--save", options.SavePath); }, [&] { return save.Error(); },
          &options.SavePath},
+        {[&] { return checkpoint.Open("--checkpoint", options.CheckpointPath); },
+         [&] { return checkpoint.Error(); }, &options.CheckpointPath},
         {[&] { return png.Open("--png", options.PngPath); }, [&] { return png.Error(); },
          &options.PngPath},
         {[&] { return maps.Csv.Open("--map-csv", options.MapCsvPath); },
@@ -244,15 +262,41 @@ int main(int argc, char** argv) {
         return report.ExitCode;
     }
 
-    const std::uint32_t seed = options.Seed.value_or(ClockSeed());
-    if (!options.Seed) std::fprintf(stderr, "seed: %u\n", seed);
+    const std::optional<Checkpoint>& resumed = inputs->Resumed;
+    // A resumed run goes on with the seed and the speed it was made with.
+    RunOptions runOptions = options;
+    if (resumed) runOptions.Speed = resumed->Speed;
+    const std::uint32_t seed = resumed ? resumed->State.Seed : options.Seed.value_or(ClockSeed());
+    if (!options.Seed && !resumed) std::fprintf(stderr, "seed: %u\n", seed);
 
     CatchInterrupts();
     RunHooks hooks;
     hooks.Stop = &InterruptRequested();
     if (inputs->Loaded) hooks.Start = [&](Run& run) { run.Load(*inputs->Loaded); };
+    if (resumed) {
+        hooks.Start = [&](Run& run) { run.Restore(resumed->State); };
+        hooks.Resumes = true;
+    }
+    // A checkpoint that could not be written is told once, not again when the run stops.
+    bool checkpointFailed = false;
+    const auto writeCheckpoint = [&](Run& run) -> std::vector<std::string> {
+        Result<std::string> document = CheckpointDocument(run, runOptions.Speed, -1);
+        if (!document) checkpoint.Fail(document.Error());
+        if (document && checkpoint.Write(*document)) return {};
+        checkpointFailed = true;
+        return {checkpoint.Error()};
+    };
+    if (options.CheckpointEvery)
+        hooks.GenerationChanged = [&](Run& run) -> std::vector<std::string> {
+            if ((run.Generation() - run.FirstGeneration()) % *options.CheckpointEvery != 0)
+                return {};
+            return writeCheckpoint(run);
+        };
     hooks.Finish = [&](Run& run) {
         std::vector<std::string> failed;
+        if (!options.CheckpointPath.empty() && !checkpointFailed)
+            for (std::string& failure : writeCheckpoint(run))
+                failed.push_back(std::move(failure));
         if (!options.SavePath.empty()) {
             Result<std::string> document = PopulationDocument(run);
             if (!document) save.Fail(document.Error());
@@ -271,7 +315,7 @@ int main(int argc, char** argv) {
     };
     RunReport report;
     try {
-        report = RunSimulation(options, settings, seed, hooks, streams, stderr,
+        report = RunSimulation(runOptions, settings, seed, hooks, streams, stderr,
                                ::isatty(STDERR_FILENO) == 1);
     } catch (const std::bad_alloc&) {
         // The last resort: a message and a failure status rather than an abort.

@@ -158,6 +158,22 @@ std::vector<OptionSpec> BuildOptions() {
                                &RunOptions::SavePath, true));
     table.back().MayReplaceInput = true;
     table.back().WrittenWhole = true;
+    table.push_back(FileOption("--checkpoint",
+                               "Write a checkpoint, the run's whole state, to FILE when the run "
+                               "stops (also on an interrupt)",
+                               &RunOptions::CheckpointPath, true));
+    table.back().MayReplaceInput = true;
+    table.back().WrittenWhole = true;
+    table.push_back(WholeOption(
+        "--checkpoint-every", "N",
+        "Also write the checkpoint after every N generation changes, counted from the run's "
+        "start",
+        "a count of 1 or more", 1, std::numeric_limits<int>::max(),
+        [](RunOptions& o, std::int64_t v) { o.CheckpointEvery = static_cast<int>(v); }));
+    table.push_back(FileOption("--resume",
+                               "Go on with the run of the checkpoint FILE exactly where it "
+                               "stopped; --generations and --steps count from the run's start",
+                               &RunOptions::ResumePath, false));
     table.push_back(FileOption("--png",
                                "Draw the arena as the run leaves it into FILE as a PNG picture",
                                &RunOptions::PngPath, true));
@@ -333,8 +349,9 @@ void CheckCombinations(const RunOptions& options, const std::vector<std::string>
                                  "of fame) as well");
     if (options.PlaysTournament()) {
         for (const char* name : {"--seed", "--generations", "--steps", "--speed", "--load",
-                                 "--save", "--trace", "--stats", "--hall-of-fame", "--png",
-                                 "--map-png", "--map-csv", "--map-bot", "--map-size"})
+                                 "--save", "--trace", "--stats", "--hall-of-fame", "--checkpoint",
+                                 "--checkpoint-every", "--resume", "--png", "--map-png",
+                                 "--map-csv", "--map-bot", "--map-size"})
             if (isGiven(name))
                 errors.push_back(std::string(name) +
                                  ": nothing runs: with --tournament, fraymind-sim plays the "
@@ -344,9 +361,21 @@ void CheckCombinations(const RunOptions& options, const std::vector<std::string>
                              "--matrix-png, --curves-csv or --curves-png");
         return;
     }
+    if (isGiven("--checkpoint-every") && options.CheckpointPath.empty())
+        errors.push_back("--checkpoint-every: no checkpoint is asked for; give --checkpoint as "
+                         "well");
+    // A checkpoint holds how its run is made; anything else would make another run.
+    if (!options.ResumePath.empty())
+        for (const char* name : {"--load", "--seed", "--speed", "--settings", "--set", "--arena"})
+            if (isGiven(name))
+                errors.push_back(std::string(name) +
+                                 ": the run of --resume goes on with the seed, speed and "
+                                 "settings of its checkpoint; leave out " +
+                                 name);
     // Without a run there is nothing to trace, count, draw or save.
     if (options.InspectsOnly())
-        for (const char* name : {"--trace", "--stats", "--hall-of-fame", "--save", "--png"})
+        for (const char* name :
+             {"--trace", "--stats", "--hall-of-fame", "--save", "--checkpoint", "--png"})
             if (isGiven(name))
                 errors.push_back(std::string(name) +
                                  ": nothing runs: with --load and without --generations or "

@@ -38,6 +38,14 @@ struct RunOptions {
     std::string LoadPath;
     /// Population file written atomically when the run stops; empty for none.
     std::string SavePath;
+    /// Checkpoint (the run's whole state) written atomically when the run stops; empty for
+    /// none.
+    std::string CheckpointPath;
+    /// Also write the checkpoint after every this many generation changes, 1..2147483647,
+    /// counted from the run's start.
+    std::optional<int> CheckpointEvery;
+    /// Checkpoint to go on from, exactly where its run stopped; empty for none.
+    std::string ResumePath;
     /// PNG picture of the arena as the run leaves it; empty for none.
     std::string PngPath;
     /// PNG picture of the response maps of one bot; empty for none.

@@ -22,7 +22,9 @@ std::string Duration(double seconds) {
 } // namespace
 
 std::string FormatProgress(const ProgressState& state) {
-    const double rate = state.Seconds > 0 ? static_cast<double>(state.Steps) / state.Seconds : 0;
+    const double rate = state.Seconds > 0
+                            ? static_cast<double>(state.Steps - state.StepsBefore) / state.Seconds
+                            : 0;
     std::string line = "gen ";
     line += std::to_string(state.Generation);
     line += "  step ";

@@ -17,6 +17,9 @@ struct ProgressState {
     std::int64_t TargetSteps = 0; ///< steps the run will have made when it stops
     float BestScore = 0;          ///< best Score among the bots now
     double Seconds = 0;           ///< wall-clock time since the run started
+    /// Steps the run had made when this part of it began (--resume): the rate counts the
+    /// steps since.
+    std::int64_t StepsBefore = 0;
 };
 
 /// One progress line, without the leading carriage return: generation, steps, a bar, the

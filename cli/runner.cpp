@@ -37,12 +37,15 @@ float BestScoreNow(const World& world) {
 /// progress line up to date.
 class RunRecorder final : public RunListener {
   public:
+    /// A run that resumes leaves out the first lines: joined to those of the part before,
+    /// the files are those of the run that never stopped.
     RunRecorder(const RunOptions& options, const RunSettings& settings, std::uint32_t seed,
-                StreamOutputs& outputs, ProgressBar& bar)
+                bool resumes, StreamOutputs& outputs, ProgressBar& bar)
         : Options(options), Trace(outputs.Trace), Stats(outputs.Stats), Fame(outputs.HallOfFame),
           Bar(bar) {
         RunStart = Clock::now();
         GenerationStart = RunStart;
+        if (resumes) return;
         if (Trace.IsOpen()) {
             AppendRunEvent(Trace.Buffer(), seed, options, settings);
             Trace.Commit();
@@ -57,9 +60,13 @@ class RunRecorder final : public RunListener {
         }
     }
 
-    /// The run has its first population: its generation is where the count starts.
+    /// The run has its first population, or is restored: the limits count from the
+    /// generation and steps of the run's start.
     void Started(const Run& run) {
-        FirstGeneration = run.Generation();
+        FirstGeneration = run.FirstGeneration();
+        Steps = run.StepsRun();
+        StepsBefore = Steps;
+        GenerationBefore = run.Generation();
         ShowProgress(run, true);
     }
 
@@ -108,11 +115,16 @@ class RunRecorder final : public RunListener {
                 .value_or(0);
         state.BestScore = BestScoreNow(world);
         state.Seconds = SecondsSince(RunStart);
+        state.StepsBefore = StepsBefore;
         Bar.Show(state, force);
     }
 
+    /// Steps since the run's start, and the generation the run started at.
     std::int64_t Steps = 0;
     int FirstGeneration = 0;
+    /// Where this part of the run began: its steps and generation.
+    std::int64_t StepsBefore = 0;
+    int GenerationBefore = 0;
     std::optional<float> BestFinished; ///< best score of the generations finished in this run
     Clock::time_point RunStart;
 
@@ -146,6 +158,14 @@ Result<RunInputs> ReadRunInputs(const RunOptions& options) {
         if (!fame) return Fail("--tournament: " + fame.Error());
         inputs.Settings = fame->Fame.Settings;
         inputs.Fame = std::move(*fame);
+        return inputs;
+    }
+    if (!options.ResumePath.empty()) {
+        // The option parser has refused every other source of settings.
+        Result<Checkpoint> checkpoint = ReadCheckpointFile(options.ResumePath);
+        if (!checkpoint) return Fail("--resume: " + checkpoint.Error());
+        inputs.Settings = checkpoint->State.Settings;
+        inputs.Resumed = std::move(*checkpoint);
         return inputs;
     }
     if (options.LoadPath.empty()) {
@@ -184,7 +204,7 @@ RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, 
 
     Run run(settings, seed);
     ProgressBar bar(progress, showProgress);
-    RunRecorder recorder(options, settings, seed, outputs, bar);
+    RunRecorder recorder(options, settings, seed, hooks.Resumes, outputs, bar);
     run.AddListener(recorder);
     if (hooks.Start)
         hooks.Start(run);
@@ -198,10 +218,14 @@ RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, 
         return generationLimit && run.Generation() - recorder.FirstGeneration >= *generationLimit;
     };
     const auto stopRequested = [&] { return hooks.Stop != nullptr && hooks.Stop->load(); };
+    std::vector<std::string> hookErrors;
     while (!limitReached() && !trace.Failed() && !stats.Failed() && !fame.Failed() &&
-           !stopRequested()) {
+           hookErrors.empty() && !stopRequested()) {
         const std::int64_t maxSteps = options.Steps ? *options.Steps - recorder.Steps : -1;
+        const int generation = run.Generation();
         run.AdvanceFrame(options.Speed, maxSteps, hooks.Stop);
+        if (run.Generation() != generation && hooks.GenerationChanged)
+            hookErrors = hooks.GenerationChanged(run);
     }
     report.Stopped = stopRequested() && !limitReached();
     // The rate counts the steps alone, not the writing that follows.
@@ -210,14 +234,17 @@ RunReport RunSimulation(const RunOptions& options, const RunSettings& settings, 
     bar.Clear();
 
     // Each output is completed on its own: one that fails costs none of the others.
-    if (hooks.Finish) report.Errors = hooks.Finish(run);
+    report.Errors = std::move(hookErrors);
+    if (hooks.Finish)
+        for (std::string& failure : hooks.Finish(run))
+            report.Errors.push_back(std::move(failure));
     std::vector<std::string> streamErrors;
     for (OutputFile* file : {&trace, &stats, &fame})
         if (!file->Close()) streamErrors.push_back(file->Error());
     report.Errors.insert(report.Errors.begin(), streamErrors.begin(), streamErrors.end());
     const World& world = run.GetWorld();
-    report.Steps = recorder.Steps;
-    report.Generations = run.Generation() - recorder.FirstGeneration;
+    report.Steps = recorder.Steps - recorder.StepsBefore;
+    report.Generations = run.Generation() - recorder.GenerationBefore;
     // Right after a generation change the bots' scores are only the survivors' starting
     // marks; they count once the new generation has run a step.
     report.BestScore = recorder.BestFinished.value_or(BestScoreNow(world));

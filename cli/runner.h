@@ -5,6 +5,7 @@
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "formats/hall_of_fame_file.h"
+#include "formats/checkpoint_file.h"
 #include "run/population.h"
 #include "run/result.h"
 #include "run/settings.h"
@@ -26,6 +27,12 @@ struct RunHooks {
     /// Fills the run with its first population; it must leave the run started. Empty: new
     /// bots (Run::Start).
     std::function<void(Run&)> Start;
+    /// Start restores a run that stopped (--resume): it goes on, and so do its trace and
+    /// stats, which leave out the first lines that the part before has written.
+    bool Resumes = false;
+    /// Runs between two frames after every generation change. Each message it returns is
+    /// one output that failed, which stops the run as a failed trace does.
+    std::function<std::vector<std::string>(Run&)> GenerationChanged;
     /// Runs once after the last step, before the files are closed, to write what is written
     /// when the run stops. Each message it returns is one output that failed.
     std::function<std::vector<std::string>(Run&)> Finish;
@@ -44,8 +51,8 @@ struct StreamOutputs {
 /// What a run did.
 struct RunReport {
     int ExitCode = ExitOk;
-    std::int64_t Steps = 0; ///< simulation steps run
-    int Generations = 0;    ///< generation changes made
+    std::int64_t Steps = 0; ///< simulation steps run by this call (a resumed run's part)
+    int Generations = 0;    ///< generation changes made by this call
     /// Wall-clock time of the steps, without the writing of the outputs at the end.
     double Seconds = 0;
     /// Best score of the generations finished in the run, and of the current one once it has
@@ -57,11 +64,13 @@ struct RunReport {
     std::vector<std::string> Errors;
 };
 
-/// What a run starts from: its settings and, with --load, its population; or, with
-/// --tournament, the hall of fame whose tournaments are played under the settings.
+/// What a run starts from: its settings and, with --load, its population; with --resume the
+/// whole run; or, with --tournament, the hall of fame whose tournaments are played under the
+/// settings.
 struct RunInputs {
     RunSettings Settings;
     std::optional<Population> Loaded;
+    std::optional<Checkpoint> Resumed;
     std::optional<HallOfFameReading> Fame;
 };
 
@@ -69,6 +78,7 @@ struct RunInputs {
 /// the defaults (or, with --load, the settings of the population file, or with --tournament
 /// those of the hall of fame), then the settings file of --settings, then each --set in
 /// order, then --arena. The population of --load is checked against the settings in force.
+/// With --resume the settings are the checkpoint's.
 /// A refusal names the option or file at fault.
 Result<RunInputs> ReadRunInputs(const RunOptions& options);
 

@@ -15,16 +15,8 @@ void AppendRunEvent(std::string& out, std::uint32_t seed, const RunOptions& opti
     AppendInt(out, seed);
     out += R"(,"speed":)";
     AppendInt(out, options.Speed);
-    out += R"(,"generations":)";
-    if (const std::optional<int> limit = options.GenerationLimit())
-        AppendInt(out, *limit);
-    else
-        out += "null";
-    out += R"(,"steps":)";
-    if (options.Steps)
-        AppendInt(out, *options.Steps);
-    else
-        out += "null";
+    // No limits: they belong to one command, and a run stopped and resumed, or
+    // interrupted, would carry ones it did not run to. The step lines tell how far it went.
     out += options.LoadPath.empty() ? R"(,"loaded":false)" : R"(,"loaded":true)";
     out += R"(,"settings":)";
     out += SettingsJson(settings);

@@ -43,7 +43,7 @@ class Reader {
             Reading.CutShort = true;
             return Success();
         }
-        Result<json> value = ParseJsonStrictly(line, MaxNesting, "a Fraymind hall of fame");
+        Result<json> value = ParseJsonDocument(line, line.size(), MaxNesting, "a Fraymind hall of fame");
         if (!value) return Refuse(value.Error());
         return Number == 1 ? TakeHeader(*value) : TakeEntry(*value);
     }
@@ -63,11 +63,11 @@ class Reader {
             doc["format"].get<std::string>() != HallOfFameFormatName)
             return Refuse("not a Fraymind hall of fame: the first line must say \"format\": \"" +
                           std::string(HallOfFameFormatName) + "\"");
-        if (const std::string key = UnknownJsonKey(doc, {"format", "version", "settings"});
+        if (const std::string key = UnknownKey(doc, {"format", "version", "settings"});
             !key.empty())
             return Refuse("unknown field \"" + Printable(key) + "\"");
         if (!doc.contains("version")) return Refuse("missing field \"version\"");
-        if (JsonInt(doc["version"], 1, HallOfFameFormatVersion) != HallOfFameFormatVersion)
+        if (ReadJsonInt(doc["version"], 1, HallOfFameFormatVersion) != HallOfFameFormatVersion)
             return Refuse("unsupported version " + ShownJson(doc["version"]) +
                           "; this program reads version " +
                           std::to_string(HallOfFameFormatVersion));
@@ -91,13 +91,13 @@ class Reader {
     Result<void> TakeEntry(const json& doc) {
         if (!doc.is_object())
             return Refuse("a generation's line must be an object, got " + ShownJson(doc));
-        if (const std::string key = UnknownJsonKey(doc, {"generation", "survivors"}); !key.empty())
+        if (const std::string key = UnknownKey(doc, {"generation", "survivors"}); !key.empty())
             return Refuse("unknown field \"" + Printable(key) + "\"");
         for (const char* field : {"generation", "survivors"})
             if (!doc.contains(field)) return Refuse(std::string("missing field \"") + field + "\"");
         HallOfFameEntry entry;
         const std::optional<int> generation =
-            JsonInt(doc["generation"], Previous + 1, MaxPopulationCounter);
+            ReadJsonInt(doc["generation"], Previous + 1, MaxPopulationCounter);
         if (!generation)
             return Refuse("\"generation\" must be a whole number from " +
                           std::to_string(Previous + 1) + " to " +
@@ -130,13 +130,13 @@ class Reader {
     Result<FamedBot> ReadBot(const json& value, std::size_t index) const {
         if (!value.is_object())
             return Refuse(Label(index) + " must be an object, got " + ShownJson(value));
-        if (const std::string key = UnknownJsonKey(value, {"id", "weights"}); !key.empty())
+        if (const std::string key = UnknownKey(value, {"id", "weights"}); !key.empty())
             return Refuse(Label(index) + ": unknown field \"" + Printable(key) + "\"");
         for (const char* field : {"id", "weights"})
             if (!value.contains(field))
                 return Refuse(Label(index) + ": missing field \"" + field + "\"");
         FamedBot bot;
-        const std::optional<int> id = JsonInt(value["id"], 0, MaxPopulationCounter);
+        const std::optional<int> id = ReadJsonInt(value["id"], 0, MaxPopulationCounter);
         if (!id)
             return Refuse(Label(index) + ": \"id\" must be a whole number from 0 to " +
                           std::to_string(MaxPopulationCounter) + ", got " + ShownJson(value["id"]));
@@ -183,7 +183,7 @@ void AppendHallOfFameEntry(std::string& out, const HallOfFameEntry& entry) {
         out += ",\"weights\":[";
         for (std::size_t k = 0; k < bot.Weights.size(); ++k) {
             if (k > 0) out += ',';
-            out += JsonReal(bot.Weights[k]);
+            out += FormatExactDouble(bot.Weights[k]);
         }
         out += "]}";
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
-#include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -53,17 +53,17 @@ std::string LibraryMessage(const json::exception& e) {
 /// Thrown out of the parser to stop it at a value nested too deep.
 struct NestedTooDeep {};
 
-/// Watches the parser: stops it at a value nested too deep and finds a key that appears twice
-/// in one object.
+/// Watches the parser: stops it at a value nested deeper than Limit, and finds a key that
+/// appears twice in one object.
 class ParseGuard {
   public:
-    explicit ParseGuard(int maxNesting) : MaxNesting(maxNesting) {}
+    explicit ParseGuard(int limit) : Limit(limit) {}
     bool operator()(int depth, json::parse_event_t event, json& parsed) {
         switch (event) {
         case json::parse_event_t::object_start:
         case json::parse_event_t::array_start:
             // depth counts the values that enclose this one.
-            if (depth >= MaxNesting) throw NestedTooDeep{};
+            if (depth >= Limit) throw NestedTooDeep{};
             if (event == json::parse_event_t::object_start) Open.emplace_back();
             break;
         case json::parse_event_t::object_end:
@@ -82,65 +82,11 @@ class ParseGuard {
     std::string Duplicate;
 
   private:
-    int MaxNesting;
+    int Limit;
     std::vector<std::set<std::string>> Open;
 };
 
 } // namespace
-
-Result<json> ParseJsonStrictly(std::string_view text, int maxNesting, std::string_view what) {
-    ParseGuard guard(maxNesting);
-    json doc;
-    try {
-        doc = json::parse(text, std::ref(guard));
-    } catch (const NestedTooDeep&) {
-        return Fail("not " + std::string(what) + ": values are nested more than " +
-                    std::to_string(maxNesting) + " levels deep");
-    } catch (const json::parse_error& e) {
-        return Fail("not valid JSON: " + LibraryMessage(e));
-    } catch (const json::exception& e) {
-        // A number beyond the range of a double, such as 1e999.
-        return Fail(LibraryMessage(e));
-    }
-    if (!guard.Duplicate.empty())
-        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
-    return doc;
-}
-
-std::string UnknownJsonKey(const json& object, std::initializer_list<std::string_view> known) {
-    for (const auto& [key, value] : object.items())
-        if (std::find(known.begin(), known.end(), key) == known.end()) return key;
-    return {};
-}
-
-std::optional<int> JsonInt(const json& value, int min, int max) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v <= static_cast<std::uint64_t>(max) && static_cast<std::int64_t>(v) >= min)
-            return static_cast<int>(v);
-        return std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        if (v >= min && v <= max) return static_cast<int>(v);
-    }
-    return std::nullopt;
-}
-
-std::string JsonDouble(double value, int precision) {
-    char buffer[64];
-    const auto result = precision > 0 ? std::to_chars(buffer, buffer + sizeof buffer, value,
-                                                      std::chars_format::general, precision)
-                                      : std::to_chars(buffer, buffer + sizeof buffer, value);
-    assert(result.ec == std::errc());
-    return std::string(buffer, result.ptr);
-}
-
-std::string JsonReal(double value) {
-    std::string text = JsonDouble(value, 17);
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
 
 std::string Printable(std::string_view text, std::size_t maxLength) {
     std::string out;
@@ -159,6 +105,90 @@ std::string ShownJson(const json& value) {
     std::string text;
     AppendShort(text, value, Limit);
     return Printable(text, Limit);
+}
+
+Result<json> ParseJsonDocument(std::string_view text, std::size_t maxBytes, int maxNesting,
+                               std::string_view kind) {
+    if (text.size() > maxBytes)
+        return Fail("larger than the limit of " + std::to_string(maxBytes) + " bytes");
+    ParseGuard guard(maxNesting);
+    json doc;
+    try {
+        doc = json::parse(text, std::ref(guard));
+    } catch (const NestedTooDeep&) {
+        return Fail("not " + std::string(kind) + ": values are nested more than " +
+                    std::to_string(maxNesting) + " levels deep");
+    } catch (const json::parse_error& e) {
+        return Fail("not valid JSON: " + LibraryMessage(e));
+    } catch (const json::exception& e) {
+        // A number beyond the range of a double, such as 1e999.
+        return Fail(LibraryMessage(e));
+    }
+    if (!guard.Duplicate.empty())
+        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
+    return doc;
+}
+
+std::optional<std::int64_t> ReadJsonInt64(const json& value, std::int64_t min, std::int64_t max) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v <= static_cast<std::uint64_t>(std::max<std::int64_t>(max, 0)) &&
+            static_cast<std::int64_t>(v) >= min)
+            return static_cast<std::int64_t>(v);
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        if (v >= min && v <= max) return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ReadJsonInt(const json& value, int min, int max) {
+    const std::optional<std::int64_t> v = ReadJsonInt64(value, min, max);
+    if (!v) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::optional<std::uint64_t> ReadJsonUint64(const json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
+std::string UnknownKey(const json& object, std::initializer_list<std::string_view> known) {
+    for (const auto& [key, value] : object.items())
+        if (std::find(known.begin(), known.end(), key) == known.end()) return key;
+    return {};
+}
+
+std::string FormatDouble(double value, int precision) {
+    char buffer[64];
+    const auto result = precision > 0 ? std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                      std::chars_format::general, precision)
+                                      : std::to_chars(buffer, buffer + sizeof buffer, value);
+    assert(result.ec == std::errc());
+    return std::string(buffer, result.ptr);
+}
+
+namespace {
+std::string AsReal(std::string text) {
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+} // namespace
+
+std::string FormatExactDouble(double value) {
+    return AsReal(FormatDouble(value, 17));
+}
+
+std::string FormatExactFloat(float value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    assert(result.ec == std::errc());
+    return AsReal(std::string(buffer, result.ptr));
 }
 
 } // namespace fraymind

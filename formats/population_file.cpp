@@ -2,6 +2,7 @@
 
 #include "formats/file_io.h"
 #include "formats/json_text.h"
+#include "formats/population_json.h"
 #include "formats/settings_file.h"
 #include "formats/settings_json.h"
 #include "run/run.h"
@@ -44,6 +45,10 @@ std::string Shown(const json& value) {
     return ShownJson(value);
 }
 
+constexpr std::string_view PopulationKind = "a Fraymind population file";
+
+} // namespace
+
 std::string BotLabel(std::size_t index) {
     return "bots[" + std::to_string(index) + "]";
 }
@@ -57,18 +62,19 @@ std::string RangeMessage(const std::string& field, int min, const std::string& g
            std::to_string(MaxPopulationCounter) + ", got " + got;
 }
 
-/// Reads one bot's fields; CheckPopulation judges the values afterwards.
-Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& settings,
-                     BotGenome& bot) {
+Result<void> ReadBotGenome(const json& value, std::size_t index, const RunSettings& settings,
+                           BotGenome& bot, std::span<const std::string_view> moreFields) {
     if (!value.is_object())
         return Fail(BotLabel(index) + " must be an object, got " + Shown(value));
-    if (const std::string key = UnknownJsonKey(value, {"id", "elite", "cross", "weights"});
-        !key.empty())
-        return Fail(BotLabel(index) + ": unknown field \"" + Printable(key) + "\"");
+    for (const auto& [key, member] : value.items()) {
+        const bool known = key == "id" || key == "elite" || key == "cross" || key == "weights" ||
+                           std::find(moreFields.begin(), moreFields.end(), key) != moreFields.end();
+        if (!known) return Fail(BotLabel(index) + ": unknown field \"" + Printable(key) + "\"");
+    }
     for (const char* key : {"id", "elite", "cross", "weights"})
         if (!value.contains(key)) return Fail(BotLabel(index) + ": missing field \"" + key + "\"");
 
-    const std::optional<int> id = JsonInt(value["id"], 0, MaxPopulationCounter);
+    const std::optional<int> id = ReadJsonInt(value["id"], 0, MaxPopulationCounter);
     if (!id) return Fail(BotLabel(index) + ": " + RangeMessage("id", 0, Shown(value["id"])));
     bot.Id = *id;
     const std::string label = BotLabel(index, bot.Id);
@@ -78,7 +84,7 @@ Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& se
     bot.Survivor = value["elite"].get<bool>();
 
     const std::size_t weightCount = static_cast<std::size_t>(settings.World.Network.WeightCount());
-    const std::optional<int> cross = JsonInt(value["cross"], -1, static_cast<int>(weightCount));
+    const std::optional<int> cross = ReadJsonInt(value["cross"], -1, static_cast<int>(weightCount));
     if (!cross)
         return Fail(label + ": \"cross\" must be " + CutPointList(settings) + ", got " +
                     Shown(value["cross"]));
@@ -101,6 +107,8 @@ Result<void> ReadBot(const json& value, std::size_t index, const RunSettings& se
     return Success();
 }
 
+namespace {
+
 /// "1 hidden layer of 8 neurons (42 weights)": a network's shape, for messages.
 std::string ShapeText(const NetworkSettings& network) {
     const std::string weights = " (" + std::to_string(network.WeightCount()) + " weights)";
@@ -115,6 +123,8 @@ std::string ShapeMessage(const NetworkSettings& file, const NetworkSettings& inF
            ", but the settings in force ask for " + ShapeText(inForce);
 }
 
+} // namespace
+
 std::string RecordLabel(std::size_t index) {
     return "history[" + std::to_string(index) + "]";
 }
@@ -123,6 +133,7 @@ std::string RecordLabel(std::size_t index) {
 constexpr const char* RecordFields =
     "generation, steps, best score, mean score, survivors' mean score, hits, respawns";
 
+namespace {
 Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& record) {
     const std::string label = RecordLabel(index);
     if (!value.is_array() || value.size() != 7)
@@ -141,7 +152,7 @@ Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& 
           WholeField{"hits", &GenerationRecord::Hits, 0, std::numeric_limits<int>::max(), 5},
           WholeField{"respawns", &GenerationRecord::Respawns, 0, std::numeric_limits<int>::max(),
                      6}}) {
-        const std::optional<int> v = JsonInt(value[f.At], f.Min, f.Max);
+        const std::optional<int> v = ReadJsonInt(value[f.At], f.Min, f.Max);
         if (!v)
             return Fail(label + ": " + f.Name + " must be a whole number from " +
                         std::to_string(f.Min) + " to " + std::to_string(f.Max) + ", got " +
@@ -163,6 +174,42 @@ Result<void> ReadRecord(const json& value, std::size_t index, GenerationRecord& 
     }
     return Success();
 }
+} // namespace
+
+Result<std::vector<GenerationRecord>> ReadHistoryJson(const json& history) {
+    if (!history.is_array()) return Fail("\"history\" must be an array, got " + Shown(history));
+    if (history.size() > MaxHistoryRecords)
+        return Fail("\"history\" has " + std::to_string(history.size()) +
+                    " records; a file keeps at most " + std::to_string(MaxHistoryRecords));
+    std::vector<GenerationRecord> records(history.size());
+    for (std::size_t i = 0; i < history.size(); ++i)
+        if (Result<void> read = ReadRecord(history[i], i, records[i]); !read)
+            return Fail(read.Error());
+    return records;
+}
+
+Result<RunSettings> ReadSettingsObject(const json& settings) {
+    Result<std::vector<SettingChange>> changes = ReadSettingsJson(settings, "");
+    if (!changes) return Fail("\"settings\": " + changes.Error());
+    Result<RunSettings> read = ApplySettingChanges(RunSettings{}, *changes);
+    if (!read) return Fail("\"settings\": " + read.Error());
+    return read;
+}
+
+void AppendHistoryJson(std::string& out, const std::vector<GenerationRecord>& history) {
+    out += "  \"history\": [";
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const GenerationRecord& r = history[i];
+        out += i == 0 ? "\n    [" : ",\n    [";
+        out += std::to_string(r.Generation) + ", " + std::to_string(r.Steps) + ", " +
+               FormatExactDouble(r.BestScore) + ", " + FormatExactDouble(r.MeanScore) + ", " +
+               FormatExactDouble(r.SurvivorMeanScore) + ", " + std::to_string(r.Hits) + ", " +
+               std::to_string(r.Respawns) + "]";
+    }
+    out += history.empty() ? "],\n" : "\n  ],\n";
+}
+
+namespace {
 
 /// The document's version, once it is known to be a population file of a version read here.
 Result<int> DocumentVersion(const json& doc) {
@@ -174,7 +221,8 @@ Result<int> DocumentVersion(const json& doc) {
         return Fail("not a Fraymind population file: \"format\" is " + Shown(doc["format"]) +
                     ", expected \"" + std::string(PopulationFormatName) + "\"");
     if (!doc.contains("version")) return Fail("missing field \"version\"");
-    const std::optional<int> version = JsonInt(doc["version"], 0, std::numeric_limits<int>::max());
+    const std::optional<int> version =
+        ReadJsonInt(doc["version"], 0, std::numeric_limits<int>::max());
     if (!version || *version < 1 || *version > PopulationFormatVersion)
         return Fail("unsupported version " + Shown(doc["version"]) +
                     "; this program reads versions 1 and " +
@@ -187,21 +235,16 @@ Result<int> DocumentVersion(const json& doc) {
 Result<RunSettings> DocumentSettings(const json& doc, int version) {
     if (version < 2) return RunSettings{};
     if (!doc.contains("settings")) return Fail("missing field \"settings\"");
-    Result<std::vector<SettingChange>> changes = ReadSettingsJson(doc["settings"], "");
-    if (!changes) return Fail("\"settings\": " + changes.Error());
-    Result<RunSettings> settings = ApplySettingChanges(RunSettings{}, *changes);
-    if (!settings) return Fail("\"settings\": " + settings.Error());
-    return settings;
+    return ReadSettingsObject(doc["settings"]);
 }
 
 Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
     Result<int> version = DocumentVersion(doc);
     if (!version) return Fail(version.Error());
     const std::string key =
-        *version == 1
-            ? UnknownJsonKey(doc, {"format", "version", "generation", "next_bot_id", "bots"})
-            : UnknownJsonKey(doc, {"format", "version", "generation", "next_bot_id", "settings",
-                                   "history", "bots"});
+        *version == 1 ? UnknownKey(doc, {"format", "version", "generation", "next_bot_id", "bots"})
+                      : UnknownKey(doc, {"format", "version", "generation", "next_bot_id",
+                                         "settings", "history", "bots"});
     if (!key.empty()) return Fail("unknown field \"" + Printable(key) + "\"");
     for (const char* field : {"generation", "next_bot_id", "settings", "history", "bots"}) {
         const bool newField =
@@ -211,10 +254,10 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
     }
 
     Population population;
-    const std::optional<int> generation = JsonInt(doc["generation"], 0, MaxPopulationCounter);
+    const std::optional<int> generation = ReadJsonInt(doc["generation"], 0, MaxPopulationCounter);
     if (!generation) return Fail(RangeMessage("generation", 0, Shown(doc["generation"])));
     population.Generation = *generation;
-    const std::optional<int> nextId = JsonInt(doc["next_bot_id"], 0, MaxPopulationCounter);
+    const std::optional<int> nextId = ReadJsonInt(doc["next_bot_id"], 0, MaxPopulationCounter);
     if (!nextId) return Fail(RangeMessage("next_bot_id", 0, Shown(doc["next_bot_id"])));
     population.NextBotId = *nextId;
 
@@ -225,15 +268,9 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
         return Fail(ShapeMessage(population.Settings.World.Network, settings.World.Network));
 
     if (*version >= 2) {
-        const json& history = doc["history"];
-        if (!history.is_array()) return Fail("\"history\" must be an array, got " + Shown(history));
-        if (history.size() > MaxHistoryRecords)
-            return Fail("\"history\" has " + std::to_string(history.size()) +
-                        " records; a file keeps at most " + std::to_string(MaxHistoryRecords));
-        population.History.resize(history.size());
-        for (std::size_t i = 0; i < history.size(); ++i)
-            if (Result<void> read = ReadRecord(history[i], i, population.History[i]); !read)
-                return Fail(read.Error());
+        Result<std::vector<GenerationRecord>> history = ReadHistoryJson(doc["history"]);
+        if (!history) return Fail(history.Error());
+        population.History = std::move(*history);
     }
 
     const json& bots = doc["bots"];
@@ -243,20 +280,13 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
         return Fail(BotCountMessage(bots.size(), settings));
     population.Bots.resize(bots.size());
     for (std::size_t i = 0; i < bots.size(); ++i)
-        if (Result<void> read = ReadBot(bots[i], i, settings, population.Bots[i]); !read)
+        if (Result<void> read = ReadBotGenome(bots[i], i, settings, population.Bots[i], {}); !read)
             return Fail(read.Error());
     if (Result<void> check = CheckPopulation(population, settings); !check)
         return Fail(check.Error());
     return population;
 }
 
-/// The document as JSON, refusing what is too large, not JSON, or holds a key twice.
-Result<json> ParseDocument(std::string_view text) {
-    if (text.size() > MaxPopulationFileBytes)
-        return Fail("larger than the limit of " + std::to_string(MaxPopulationFileBytes) +
-                    " bytes");
-    return ParseJsonStrictly(text, MaxPopulationNesting, "a Fraymind population file");
-}
 } // namespace
 
 Result<void> CheckPopulation(const Population& population, const RunSettings& settings) {
@@ -294,7 +324,7 @@ Result<void> CheckPopulation(const Population& population, const RunSettings& se
         for (std::size_t k = 0; k < bot.Weights.size(); ++k)
             if (!std::isfinite(bot.Weights[k]))
                 return Fail(label + ": weights[" + std::to_string(k) +
-                            "] is not a finite number (" + JsonDouble(bot.Weights[k], 0) + ")");
+                            "] is not a finite number (" + FormatDouble(bot.Weights[k], 0) + ")");
     }
     const auto highest = std::prev(firstWithId.end());
     if (population.NextBotId <= highest->first)
@@ -321,7 +351,7 @@ Result<void> CheckPopulation(const Population& population, const RunSettings& se
             return Fail(label + ": steps must be 1 or more, hits and respawns 0 or more");
         for (const double score : {record.BestScore, record.MeanScore, record.SurvivorMeanScore})
             if (!std::isfinite(score))
-                return Fail(label + ": a score is not a finite number (" + JsonDouble(score, 0) +
+                return Fail(label + ": a score is not a finite number (" + FormatDouble(score, 0) +
                             ")");
     }
     return Success();
@@ -335,16 +365,7 @@ std::string WritePopulationJson(const Population& population) {
     out += "  \"generation\": " + std::to_string(population.Generation) + ",\n";
     out += "  \"next_bot_id\": " + std::to_string(population.NextBotId) + ",\n";
     out += "  \"settings\": " + SettingsJson(population.Settings, "  ") + ",\n";
-    out += "  \"history\": [";
-    for (std::size_t i = 0; i < population.History.size(); ++i) {
-        const GenerationRecord& r = population.History[i];
-        out += i == 0 ? "\n    [" : ",\n    [";
-        out += std::to_string(r.Generation) + ", " + std::to_string(r.Steps) + ", " +
-               JsonReal(r.BestScore) + ", " + JsonReal(r.MeanScore) + ", " +
-               JsonReal(r.SurvivorMeanScore) + ", " + std::to_string(r.Hits) + ", " +
-               std::to_string(r.Respawns) + "]";
-    }
-    out += population.History.empty() ? "],\n" : "\n  ],\n";
+    AppendHistoryJson(out, population.History);
     out += "  \"bots\": [\n";
     for (std::size_t i = 0; i < population.Bots.size(); ++i) {
         const BotGenome& bot = population.Bots[i];
@@ -353,7 +374,7 @@ std::string WritePopulationJson(const Population& population) {
                ", \"cross\": " + std::to_string(bot.CrossoverCut) + ", \"weights\": [";
         for (std::size_t k = 0; k < bot.Weights.size(); ++k) {
             if (k > 0) out += ", ";
-            out += JsonReal(bot.Weights[k]);
+            out += FormatExactDouble(bot.Weights[k]);
         }
         out += i + 1 < population.Bots.size() ? "]},\n" : "]}\n";
     }
@@ -363,7 +384,8 @@ std::string WritePopulationJson(const Population& population) {
 }
 
 Result<Population> ParsePopulationJson(std::string_view text, const RunSettings& settings) {
-    Result<json> doc = ParseDocument(text);
+    Result<json> doc =
+        ParseJsonDocument(text, MaxPopulationFileBytes, MaxPopulationNesting, PopulationKind);
     if (!doc) return Fail(doc.Error());
     return ReadDocument(*doc, settings);
 }
@@ -382,7 +404,8 @@ Result<PopulationWithSettings> ReadPopulationAndSettings(const std::filesystem::
     Result<std::string> file = ReadFileLimited(path, MaxPopulationFileBytes);
     if (!file) return Fail(file.Error());
     const std::string name = path.string();
-    Result<json> doc = ParseDocument(*file);
+    Result<json> doc =
+        ParseJsonDocument(*file, MaxPopulationFileBytes, MaxPopulationNesting, PopulationKind);
     if (!doc) return Fail(name + ": " + doc.Error());
     Result<int> version = DocumentVersion(*doc);
     if (!version) return Fail(name + ": " + version.Error());

@@ -2,10 +2,24 @@
 // which is what makes a run repeatable from its seed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <random>
 
 namespace fraymind {
+
+/// The whole state of a run's generator: the Mersenne Twister's words and where in them the
+/// next draw comes from. Restoring it makes the generator draw exactly what it would have.
+struct RandomState {
+    static constexpr std::size_t WordCount = std::mt19937::state_size; ///< 624
+    /// The words in the engine's order.
+    std::array<std::uint32_t, WordCount> Words{};
+    /// Index of the word the next draw tempers, 0..WordCount; at WordCount the words are
+    /// regenerated first.
+    std::uint32_t Position = 0;
+
+    friend bool operator==(const RandomState&, const RandomState&) = default;
+};
 
 class Random {
   public:
@@ -27,6 +41,11 @@ class Random {
 
     /// A uniform real in [0, 1). One draw.
     double Real() { return static_cast<double>(Next()) / 4294967296.0; }
+
+    /// The engine's state now. Scripted draws (an overridden Next) are not part of it.
+    RandomState State() const;
+    /// Puts the engine in state, which must have Position <= WordCount.
+    void Restore(const RandomState& state);
 
   private:
     std::mt19937 Engine;

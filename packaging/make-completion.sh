@@ -4,8 +4,8 @@
 # Usage: make-completion.sh PROGRAM OUTPUT
 #
 # An option line of the help is "  --name VALUE   description" or "  --name   description".
-# Options whose value is FILE complete file names (--load, which reads a population, JSON
-# files first); other values get no completion.
+# Options whose value is FILE complete file names (--load and --resume, which read JSON
+# documents, JSON files first); other values get no completion.
 set -euo pipefail
 program=$1
 output=$2
@@ -19,7 +19,7 @@ while read -r option value; do
   options+=("$option")
   if [ -z "$value" ]; then
     continue
-  elif [ "$value" = FILE ] && [ "$option" = --load ]; then
+  elif [ "$value" = FILE ] && { [ "$option" = --load ] || [ "$option" = --resume ]; }; then
     population+=("$option")
   elif [ "$value" = FILE ]; then
     files+=("$option")
@@ -54,7 +54,8 @@ HEAD
   if [ ${#population[@]} -gt 0 ]; then
     cat <<CASE
         $(alternatives "${population[@]}"))
-            # a population file: JSON files and folders, or any file when there are none
+            # a population file or a checkpoint: JSON files and folders, or any file when
+            # there are none
             _filedir json
             ((\${#COMPREPLY[@]})) || _filedir
             return

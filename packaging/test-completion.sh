@@ -2,8 +2,8 @@
 # Presses Tab, as bash would, on fraymind-sim command lines with the completion made at
 # build time, and checks what it offers against the program's own --help: every option
 # the help lists and no other, less those already on the line; file names after the
-# options whose value is FILE, JSON files and folders first after --load; nothing after
-# the options that take another kind of value.
+# options whose value is FILE, JSON files and folders first after --load and --resume;
+# nothing after the options that take another kind of value.
 # Usage: test-completion.sh PROGRAM COMPLETION
 set -euo pipefail
 program=$(realpath "$1")
@@ -78,10 +78,10 @@ expect "fraymind-sim --seed 7 --steps=5 --s" "${s_options[@]}"
 expect "fraymind-sim notes"
 
 for option in "${file_options[@]}"; do
-  if [ "$option" = --load ]; then
-    expect "fraymind-sim --load " best.json "my run.fraymind.json" old
-    expect "fraymind-sim --load=" best.json "my run.fraymind.json" old
-    expect "fraymind-sim --load b" best.json
+  if [ "$option" = --load ] || [ "$option" = --resume ]; then
+    expect "fraymind-sim $option " best.json "my run.fraymind.json" old
+    expect "fraymind-sim $option=" best.json "my run.fraymind.json" old
+    expect "fraymind-sim $option b" best.json
   else
     expect "fraymind-sim $option " best.json "my run.fraymind.json" notes.txt old
     expect "fraymind-sim $option=n" notes.txt

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <map>
 
 namespace fraymind {
 
 Run::Run(const RunSettings& settings, std::uint32_t seed)
-    : Run(settings, std::make_unique<Random>(seed)) {}
+    : Run(settings, std::make_unique<Random>(seed)) {
+    SeedUsed = seed;
+}
 
 Run::Run(const RunSettings& settings, std::unique_ptr<Random> rng)
     : Rules(settings), Sim(settings.World, settings.Evolution.Survivors, std::move(rng)) {
@@ -33,6 +36,10 @@ void Run::Start() {
     Sim.Bots.clear();
     Sim.NextBotId = 0;
     Generations = 0;
+    StartGeneration = 0;
+    Steps = 0;
+    FrameSteps = 0;
+    FrameLength = 0;
     Records.clear();
     for (int i = 0; i < Rules.Evolution.PopulationSize; ++i)
         Sim.AddBot();
@@ -53,6 +60,10 @@ void Run::Load(const Population& population) {
         Sim.Bots.push_back(std::move(bot));
     }
     Generations = population.Generation;
+    StartGeneration = population.Generation;
+    Steps = 0;
+    FrameSteps = 0;
+    FrameLength = 0;
     Sim.NextBotId = population.NextBotId;
     Records = population.History;
     BeginGeneration();
@@ -88,23 +99,140 @@ void Run::ResetBots() {
 }
 
 int Run::AdvanceFrame(int speed, std::int64_t maxSteps, const std::atomic<bool>* stop) {
-    const int steps = StepsPerFrame(speed);
+    // A frame cut short goes on at the length it began with.
+    if (FrameSteps == 0) FrameLength = StepsPerFrame(speed);
     // Whatever ran since the last frame (a window's drawing, above all) may have left the
     // processor's vector state dirty.
     ClearVectorUpperState();
-    for (int i = 0; i < steps; ++i) {
-        if (maxSteps >= 0 && i >= maxSteps) return i;
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return i;
+    int ran = 0;
+    while (FrameSteps < FrameLength) {
+        if (maxSteps >= 0 && ran >= maxSteps) return ran;
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return ran;
         Sim.Step();
+        ++FrameSteps;
+        ++Steps;
+        ++ran;
         if (Sim.Rankings != RankingsTold) {
             RankingsTold = Sim.Rankings;
             Tell([this](RunListener& l) { l.RankingChanged(*this); });
         }
         Tell([this](RunListener& l) { l.StepDone(*this); });
     }
+    FrameSteps = 0;
+    FrameLength = 0;
     Tell([this](RunListener& l) { l.FrameDone(*this); });
     if (Sim.StepsInGeneration >= Rules.Evolution.GenerationSteps) ChangeGeneration();
-    return steps;
+    return ran;
+}
+
+RunState Run::CaptureState() const {
+    RunState state;
+    state.Settings = Rules;
+    state.Seed = SeedUsed;
+    state.Generation = Generations;
+    state.FirstGeneration = StartGeneration;
+    state.Steps = Steps;
+    state.FrameSteps = FrameSteps;
+    state.FrameLength = FrameLength;
+    state.NextBotId = Sim.NextBotId;
+    state.NextBulletId = Sim.NextBulletId;
+    state.StepsInGeneration = Sim.StepsInGeneration;
+    state.Hits = Sim.Hits;
+    state.Respawns = Sim.Respawns;
+    state.Rankings = Sim.Rankings;
+    for (const auto& slot : Sim.Bots) {
+        const Bot& bot = *slot;
+        BotSnapshot& out = state.Bots.emplace_back();
+        out.Id = bot.Id;
+        out.Survivor = bot.Survivor;
+        out.CrossoverCut = bot.CrossoverCut;
+        out.Score = bot.Score;
+        out.Health = bot.Health;
+        out.HitsTaken = bot.HitsTaken;
+        out.Position = bot.Position;
+        out.Heading = bot.Heading;
+        out.Reload = bot.Reload;
+        out.Turn = bot.Turn;
+        out.Speed = bot.Speed;
+        out.ToTarget = bot.ToTarget;
+        out.Facing = bot.Facing;
+        out.TargetDistance = bot.TargetDistance;
+        out.BearingInput = bot.BearingInput;
+        out.DistanceInput = bot.DistanceInput;
+        out.TargetId = bot.Target != nullptr ? bot.Target->Id : -1;
+        for (const Bot* attacker : bot.Attackers)
+            out.AttackerIds.push_back(attacker->Id);
+        const std::span<const double> weights = bot.Brain.Weights();
+        out.Weights.assign(weights.begin(), weights.end());
+    }
+    state.Bullets = Sim.Bullets;
+    const std::size_t first = Records.size() - std::min(Records.size(), MaxHistoryRecords);
+    state.History.assign(Records.begin() + static_cast<std::ptrdiff_t>(first), Records.end());
+    state.Random = Sim.Rng().State();
+    return state;
+}
+
+void Run::Restore(const RunState& state) {
+    assert(state.Settings == Rules);
+    assert(state.Bots.size() >= static_cast<std::size_t>(Rules.Evolution.Survivors));
+    Sim.Bots.clear();
+    std::map<int, Bot*> byId;
+    for (const BotSnapshot& saved : state.Bots) {
+        // The constructor draws a network and a place, which the saved ones replace; the
+        // generator's own state comes last.
+        auto bot = std::make_unique<Bot>(Sim, saved.Id);
+        bot->Brain.LoadWeights(saved.Weights);
+        bot->Survivor = saved.Survivor;
+        bot->CrossoverCut = saved.CrossoverCut;
+        bot->Score = saved.Score;
+        bot->Health = saved.Health;
+        bot->HitsTaken = saved.HitsTaken;
+        bot->Position = saved.Position;
+        bot->Heading = saved.Heading;
+        bot->Reload = saved.Reload;
+        bot->Turn = saved.Turn;
+        bot->Speed = saved.Speed;
+        bot->ToTarget = saved.ToTarget;
+        bot->Facing = saved.Facing;
+        bot->TargetDistance = saved.TargetDistance;
+        bot->BearingInput = saved.BearingInput;
+        bot->DistanceInput = saved.DistanceInput;
+        byId[saved.Id] = bot.get();
+        Sim.Bots.push_back(std::move(bot));
+    }
+    for (std::size_t i = 0; i < state.Bots.size(); ++i) {
+        const BotSnapshot& saved = state.Bots[i];
+        Bot& bot = *Sim.Bots[i];
+        if (saved.TargetId >= 0) {
+            assert(byId.contains(saved.TargetId));
+            bot.Target = byId.at(saved.TargetId);
+        }
+        for (const int id : saved.AttackerIds) {
+            assert(byId.contains(id));
+            bot.Attackers.push_back(byId.at(id));
+        }
+    }
+    // The ranking as it was last made; ranking again now would go by the scores of later
+    // steps.
+    for (std::size_t i = 0; i < Sim.TopIds.size() && i < Sim.Bots.size(); ++i)
+        Sim.TopIds[i] = Sim.Bots[i]->Id;
+    Sim.Bullets = state.Bullets;
+    Sim.NextBotId = state.NextBotId;
+    Sim.NextBulletId = state.NextBulletId;
+    Sim.StepsInGeneration = state.StepsInGeneration;
+    Sim.Hits = state.Hits;
+    Sim.Respawns = state.Respawns;
+    Sim.Rankings = state.Rankings;
+    RankingsTold = state.Rankings;
+    Generations = state.Generation;
+    StartGeneration = state.FirstGeneration;
+    Steps = state.Steps;
+    FrameSteps = state.FrameSteps;
+    FrameLength = state.FrameLength;
+    SeedUsed = state.Seed;
+    Records = state.History;
+    Sim.Rng().Restore(state.Random);
+    Tell([this](RunListener& l) { l.Restored(*this); });
 }
 
 void Run::BeginGeneration() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "run/population.h"
+#include "run/run_state.h"
 #include "run/settings.h"
 #include "sim/world.h"
 
@@ -33,13 +34,17 @@ class RunListener {
     virtual void StepDone(const Run&) {}
     /// All steps of a frame have run; a generation change that falls due comes after this.
     virtual void FrameDone(const Run&) {}
+    /// The run's whole state was replaced by a saved one (Restore): perhaps in the middle of
+    /// a generation and of a frame, with another population and history.
+    virtual void Restored(const Run&) {}
 };
 
 class Run {
   public:
     /// A run of settings with a Mersenne Twister seeded with seed, not started yet.
     Run(const RunSettings& settings, std::uint32_t seed);
-    /// The same drawing from the given generator (tests script draws this way).
+    /// The same drawing from the given generator (tests script draws this way); its seed
+    /// counts as 0.
     Run(const RunSettings& settings, std::unique_ptr<Random> rng);
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -54,6 +59,15 @@ class Run {
     const std::vector<GenerationRecord>& History() const { return Records; }
     /// Whether there is a population (after Start or Load).
     bool Started() const { return !Sim.Bots.empty(); }
+    /// The seed the run was made with, or that of the run it was restored from.
+    std::uint32_t Seed() const { return SeedUsed; }
+    /// The generation at the last Start (0) or Load (the population's).
+    int FirstGeneration() const { return StartGeneration; }
+    /// Simulation steps since the last Start or Load.
+    std::int64_t StepsRun() const { return Steps; }
+    /// Steps of the frame in progress that have run: 0 between frames, more once a frame was
+    /// cut short. The next AdvanceFrame finishes that frame.
+    int FrameStepsRun() const { return FrameSteps; }
 
     /// Listeners are told of every event, in the order they were added; not owned.
     void AddListener(RunListener& listener);
@@ -74,17 +88,27 @@ class Run {
     /// The arena's size from now on, in the settings too: the window's arena follows its
     /// view. Bots outside are pulled in on their next move.
     void SetArenaSize(int width, int height);
+    /// Everything the run holds, at this moment between two steps.
+    RunState CaptureState() const;
+    /// Puts the run in state, a state captured from a run of the same settings (the
+    /// checkpoint reader checks that it is one such a run can be in), and tells Restored. The
+    /// run goes on exactly as the run it was captured from.
+    void Restore(const RunState& state);
     /// Every bot gets a new place and heading, full health, score 0 and no survivor mark;
     /// the generation and its steps carry on.
     void ResetBots();
 
+    /// The speed slider's range.
+    static constexpr int MinSpeed = 0;
+    static constexpr int MaxSpeed = 20;
     /// Steps one frame runs at a speed slider position: speed * speed, one at 0.
     static int StepsPerFrame(int speed) { return speed > 0 ? speed * speed : 1; }
     /// One frame: StepsPerFrame(speed) steps, then the generation change once the generation
     /// has lasted GenerationSteps. With maxSteps >= 0 the frame stops after that many steps,
     /// and with stop it stops before any step that finds *stop true (set from another thread
     /// or a signal handler, say); a frame cut short neither ends (no FrameDone) nor changes
-    /// generation. Returns the number of steps run.
+    /// generation, and the next call finishes it, at the length it began with whatever the
+    /// speed is now. Returns the number of steps run.
     int AdvanceFrame(int speed, std::int64_t maxSteps = -1,
                      const std::atomic<bool>* stop = nullptr);
 
@@ -97,6 +121,11 @@ class Run {
     RunSettings Rules;
     World Sim;
     int Generations = 0;
+    int StartGeneration = 0;
+    std::int64_t Steps = 0;
+    int FrameSteps = 0;
+    int FrameLength = 0;
+    std::uint32_t SeedUsed = 0;
     std::vector<GenerationRecord> Records;
     std::vector<RunListener*> Listeners;
     std::uint64_t RankingsTold = 0;

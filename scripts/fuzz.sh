@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the population file fuzzer with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) and runs it for a bounded time from a small corpus made here.
+# Builds the population file and checkpoint fuzzers with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each for a bounded time from a small corpus (made here
+# for populations, a checkpoint written by fraymind-sim and a few changes to it for
+# checkpoints).
 # Usage: scripts/fuzz.sh [SECONDS]   (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +16,7 @@ fi
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAYMIND_FUZZ=ON \
   -DFRAYMIND_UI=OFF -DFRAYMIND_TESTS=OFF -DFRAYMIND_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_population -j "$(nproc)"
+cmake --build "$build" --target fuzz_population fuzz_checkpoint -j "$(nproc)"
 
 # The seeds: one valid file and a few near misses, written fresh on every run.
 corpus="$build/corpus/population"
@@ -76,3 +78,16 @@ mkdir -p "$build/findings"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   "$build/fuzz/fuzz_population" -max_total_time="$seconds" -max_len=4194305 -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$build/findings/" "$build/corpus/population"
+
+# Checkpoints: a small run's checkpoint, stopped in the middle of a frame, and near misses.
+corpus="$build/corpus/checkpoint"
+rm -rf "$corpus"
+mkdir -p "$corpus"
+cp fuzz/seeds/checkpoint.json "$corpus/valid.json"
+sed 's/"target": 21/"target": 99/' fuzz/seeds/checkpoint.json >"$corpus/no-such-target.json"
+sed 's/"position": 104/"position": 625/' fuzz/seeds/checkpoint.json >"$corpus/bad-position.json"
+sed 's/"frame_steps": 46/"frame_steps": 49/' fuzz/seeds/checkpoint.json >"$corpus/frame-done.json"
+head -c 2000 fuzz/seeds/checkpoint.json >"$corpus/truncated.json"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$build/fuzz/fuzz_checkpoint" -max_total_time="$seconds" -max_len=262144 -timeout=10 \
+  -print_final_stats=1 -artifact_prefix="$build/findings/" "$corpus"

@@ -29,7 +29,9 @@ data=$(mktemp -d)
 mkdir -p "$data/mime/packages"
 cp packaging/fraymind-population.xml "$data/mime/packages/"
 XDG_DATA_HOME=$data update-mime-database "$data/mime" || fail "update-mime-database refuses the file type"
-[ -f "$data/mime/$mime.xml" ] || fail "the file type $mime was not read"
+for type in "$mime" application/x-fraymind-checkpoint; do
+  [ -f "$data/mime/$type.xml" ] || fail "the file type $type was not read"
+done
 rm -rf "$data"
 
 echo "== package $deb"

@@ -22,6 +22,8 @@ struct Bullet {
     int OwnerId = 0;       ///< Id of the bot that fired it
     int Id = 0;            ///< unique among the bullets of a generation, from 0
     std::uint32_t Age = 0; ///< moves made so far
+
+    friend bool operator==(const Bullet&, const Bullet&) = default;
 };
 
 /// The length of the diagonal of a width x height arena, as the bots' distance input scales it.
@@ -40,6 +42,7 @@ class World {
     const WorldSettings& Settings() const { return Rules; }
     /// The shared generator; every draw of the run comes from it.
     Random& Rng() { return *RandomSource; }
+    const Random& Rng() const { return *RandomSource; }
 
     /// Every bot, owned; after each RankBots in descending order of rounded score. This order
     /// is the order in which bots think and are hit-tested, and it breaks ties.

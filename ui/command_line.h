@@ -16,7 +16,7 @@ struct WindowCommand {
     /// Print Text on standard output and exit with success (--help, --version).
     bool PrintOnly = false;
     std::string Text;
-    /// A population file to open at start, as "LoadFromFile" would.
+    /// A population file to open at start, as "LoadFromFile" would, or a checkpoint.
     std::optional<std::filesystem::path> File;
 };
 

@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
     RunController controller(RunSettings{}, ClockSeed());
     MainWindow window(controller);
     window.show();
-    if (command->File) window.OpenPopulation(*command->File);
+    if (command->File) window.OpenFile(*command->File);
     return QApplication::exec();
 }

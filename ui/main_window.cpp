@@ -10,23 +10,28 @@
 #include "ui/run_controller.h"
 #include "ui/settings_dialog.h"
 
+#include "formats/checkpoint_file.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace fraymind {
 
@@ -34,6 +39,7 @@ namespace {
 constexpr int ClientWidth = 800;
 constexpr int ClientHeight = 740;
 constexpr int StatusHeight = 41;
+constexpr int StatusLineHeight = 22; // the run's status line under the arena
 constexpr int GenerationRight = 105; // the generation label grows to the left from here
 constexpr int GenerationTop = 12;
 constexpr int ScreenMargin = 290; // the window leaves this much of the screen's width
@@ -71,9 +77,18 @@ MainWindow::MainWindow(RunController& controller, QWidget* parent)
     connect(&Controller, &RunController::FrameDone, this,
             [this] { View->ShowWorld(Controller.GetRun().GetWorld()); });
     connect(&Controller, &RunController::GenerationStarted, this, &MainWindow::ShowGeneration);
-    connect(&Controller, &RunController::RunStarted, this,
-            [this] { StartAction->setEnabled(false); });
+    connect(&Controller, &RunController::RunStarted, this, [this] {
+        StartAction->setEnabled(false);
+        ShowRunState();
+    });
+    connect(&Controller, &RunController::PausedChanged, this, &MainWindow::ShowRunState);
+    connect(&Controller, &RunController::FrameDone, this, &MainWindow::ShowStatus);
+    connect(&Controller, &RunController::GenerationStarted, this, &MainWindow::ShowStatus);
+    connect(&Controller, &RunController::SpeedChanged, SpeedSlider, &QSlider::setValue);
     connect(Highscore, &HighscoreWindow::HoveredBotChanged, View, &ArenaView::SetHoveredBot);
+    // While paused no frame comes to draw what changed in the view or the world.
+    connect(Highscore, &HighscoreWindow::HoveredBotChanged, this, &MainWindow::RedrawIfPaused);
+    connect(View, &ArenaView::Resized, this, &MainWindow::RedrawIfPaused);
     connect(View, &ArenaView::BotClicked, &Controller, &RunController::SelectBot);
     connect(Highscore, &HighscoreWindow::BotClicked, &Controller, &RunController::SelectBot);
     connect(&Controller, &RunController::SelectedBotChanged, this, &MainWindow::ShowSelection);
@@ -130,20 +145,28 @@ void MainWindow::BuildComponents() {
     View = new ArenaView(ArenaFrame);
     frame->addWidget(View);
 
+    BuildStatusLine(client);
     column->addWidget(StatusStrip);
     column->addWidget(ArenaFrame, 1);
+    column->addWidget(RunStatus);
     setCentralWidget(client);
 
     FileMenu = menuBar()->addMenu(QStringLiteral("file"));
     FileMenu->setObjectName(QStringLiteral("file1"));
     StartAction = FileMenu->addAction(QStringLiteral("start"), this, &MainWindow::StartRun);
-    ResetBotsAction =
-        FileMenu->addAction(QStringLiteral("reset bots"), &Controller, &RunController::ResetBots);
+    ResetBotsAction = FileMenu->addAction(QStringLiteral("reset bots"), this, [this] {
+        Controller.ResetBots();
+        RedrawIfPaused();
+    });
     FileSeparator = FileMenu->addSeparator();
     SaveAction =
         FileMenu->addAction(QStringLiteral("SaveToFile"), this, &MainWindow::SavePopulation);
     LoadAction =
         FileMenu->addAction(QStringLiteral("LoadFromFile"), this, &MainWindow::LoadPopulation);
+    SaveCheckpointAction =
+        FileMenu->addAction(QStringLiteral("save checkpoint…"), this, &MainWindow::SaveCheckpoint);
+    OpenCheckpointAction =
+        FileMenu->addAction(QStringLiteral("open checkpoint…"), this, &MainWindow::LoadCheckpoint);
     SettingsAction =
         FileMenu->addAction(QStringLiteral("settings…"), this, &MainWindow::EditSettings);
     SettingsAction->setObjectName(QStringLiteral("settings1"));
@@ -172,6 +195,7 @@ void MainWindow::BuildComponents() {
     ShowGenomesAction->setObjectName(QStringLiteral("showGNomes1"));
     ShowProgressAction->setObjectName(QStringLiteral("showprogress1"));
     ShowInspectorAction->setObjectName(QStringLiteral("showinspector1"));
+    BuildRunMenu();
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -181,7 +205,93 @@ void MainWindow::BuildComponents() {
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     Settings = new SettingsDialog(this);
 
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    // The arena keeps its size: the window grows by the status line.
+    resize(ClientWidth, ClientHeight + StatusLineHeight + menuBar()->sizeHint().height());
+    ShowRunState();
+    ShowStatus();
+}
+
+void MainWindow::BuildStatusLine(QWidget* parent) {
+    RunStatus = new BevelPanel(BevelPanel::Bevel::Raised, BevelPanel::Bevel::None, parent);
+    RunStatus->setObjectName(QStringLiteral("RunStatus"));
+    RunStatus->setFixedHeight(StatusLineHeight);
+    auto* row = new QHBoxLayout(RunStatus);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(12);
+    RunStateLabel = new QLabel(RunStatus);
+    RateLabel = new QLabel(RunStatus);
+    GenerationBar = new QProgressBar(RunStatus);
+    GenerationBar->setFormat(QStringLiteral("%v / %m steps"));
+    LastGenerationLabel = new QLabel(RunStatus);
+    // The line sets no minimum width of its own: the window shrinks as far as it did
+    // without it, the texts cut short.
+    const std::pair<QWidget*, int> parts[] = {
+        {RunStateLabel, 70}, {RateLabel, 110}, {GenerationBar, 260}, {LastGenerationLabel, 170}};
+    for (const auto& [part, width] : parts) {
+        part->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        part->setMinimumWidth(0);
+        part->setMaximumWidth(width);
+        row->addWidget(part, width);
+    }
+    row->addStretch(1);
+}
+
+void MainWindow::BuildRunMenu() {
+    RunMenu = menuBar()->addMenu(QStringLiteral("run"));
+    RunMenu->setObjectName(QStringLiteral("run1"));
+    PauseAction =
+        RunMenu->addAction(QStringLiteral("pause"), &Controller, &RunController::TogglePause);
+    PauseAction->setShortcut(QKeySequence(Qt::Key_Space));
+    StepFrameAction = RunMenu->addAction(QStringLiteral("step one frame"), &Controller,
+                                         &RunController::StepFrame);
+    StepFrameAction->setShortcut(QKeySequence(Qt::Key_Period));
+    StepGenerationAction = RunMenu->addAction(QStringLiteral("step to the end of the generation"),
+                                              &Controller, &RunController::StepToGenerationEnd);
+    RunMenu->addSeparator();
+    FasterAction = RunMenu->addAction(QStringLiteral("faster"), this,
+                                      [this] { SpeedSlider->setValue(SpeedSlider->value() + 1); });
+    FasterAction->setShortcut(QKeySequence(Qt::Key_Plus));
+    SlowerAction = RunMenu->addAction(QStringLiteral("slower"), this,
+                                      [this] { SpeedSlider->setValue(SpeedSlider->value() - 1); });
+    SlowerAction->setShortcut(QKeySequence(Qt::Key_Minus));
+    // The keys work wherever the focus is in this window, the slider included.
+    for (QAction* action : RunMenu->actions())
+        action->setShortcutContext(Qt::WindowShortcut);
+}
+
+void MainWindow::RedrawIfPaused() {
+    if (Controller.GetRun().Started() && Controller.Paused())
+        View->ShowWorld(Controller.GetRun().GetWorld());
+}
+
+void MainWindow::ShowRunState() {
+    const bool started = Controller.GetRun().Started();
+    const bool paused = Controller.Paused();
+    PauseAction->setEnabled(started);
+    PauseAction->setText(paused ? QStringLiteral("resume") : QStringLiteral("pause"));
+    StepFrameAction->setEnabled(paused);
+    StepGenerationAction->setEnabled(paused);
+    RunStateLabel->setText(!started ? QStringLiteral("not started")
+                           : paused ? QStringLiteral("paused")
+                                    : QStringLiteral("running"));
+    ShowStatus();
+}
+
+void MainWindow::ShowStatus() {
+    const Run& run = Controller.GetRun();
+    const int length = run.Settings().Evolution.GenerationSteps;
+    const int steps = run.Started() ? run.GetWorld().StepsInGeneration : 0;
+    const bool running = run.Started() && !Controller.Paused();
+    RateLabel->setText(running ? QStringLiteral("%1 steps/s")
+                                     .arg(static_cast<qint64>(Controller.StepsPerSecond() + 0.5))
+                               : QString());
+    if (GenerationBar->maximum() != length) GenerationBar->setRange(0, length);
+    // The last frame of a generation may run past its length.
+    GenerationBar->setValue(std::min(steps, length));
+    const std::optional<double> last = Controller.LastGenerationSeconds();
+    LastGenerationLabel->setText(last
+                                     ? QStringLiteral("last generation: %1 s").arg(*last, 0, 'f', 2)
+                                     : QStringLiteral("last generation: -"));
 }
 
 void MainWindow::PlaceOnScreen() {
@@ -233,7 +343,7 @@ void MainWindow::SavePopulation() {
     if (!saved) ShowMessage(QStringLiteral("SaveToFile"), QString::fromStdString(saved.Error()));
 }
 
-void MainWindow::LoadPopulation() {
+std::optional<std::filesystem::path> MainWindow::PickFileToOpen() {
     // Each time a new name: the folder stays, the name typed last time does not (Qt's own
     // dialog keeps it in its name field, which selectFile cannot empty).
     if (auto* name = OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
@@ -243,8 +353,44 @@ void MainWindow::LoadPopulation() {
     // would stay over the arena.
     for (QCompleter* completer : OpenDialog->findChildren<QCompleter*>())
         if (completer->popup() != nullptr) completer->popup()->hide();
-    if (answer != QDialog::Accepted) return;
-    OpenPopulation(ChosenPath(*OpenDialog));
+    if (answer != QDialog::Accepted) return std::nullopt;
+    return ChosenPath(*OpenDialog);
+}
+
+void MainWindow::LoadPopulation() {
+    if (const std::optional<std::filesystem::path> path = PickFileToOpen()) OpenPopulation(*path);
+}
+
+void MainWindow::SaveCheckpoint() {
+    if (!Controller.GetRun().Started()) {
+        ShowMessage(QStringLiteral("save checkpoint…"),
+                    QStringLiteral("There is no run to save yet: choose \"start\", "
+                                   "\"LoadFromFile\" or \"open checkpoint…\" first."));
+        return;
+    }
+    if (ExecDialog(*SaveDialog) != QDialog::Accepted) return;
+    const Result<void> saved = Controller.SaveCheckpoint(ChosenPath(*SaveDialog));
+    if (!saved)
+        ShowMessage(QStringLiteral("save checkpoint…"), QString::fromStdString(saved.Error()));
+}
+
+void MainWindow::LoadCheckpoint() {
+    if (const std::optional<std::filesystem::path> path = PickFileToOpen()) OpenCheckpoint(*path);
+}
+
+void MainWindow::OpenCheckpoint(const std::filesystem::path& path) {
+    const Result<void> opened = Controller.OpenCheckpoint(path);
+    if (!opened)
+        ShowMessage(QStringLiteral("open checkpoint…"), QString::fromStdString(opened.Error()));
+}
+
+void MainWindow::OpenFile(const std::filesystem::path& path) {
+    // A file that cannot be read is refused as a population file would be.
+    const Result<std::string> format = ReadDocumentFormat(path);
+    if (format && *format == CheckpointFormatName)
+        OpenCheckpoint(path);
+    else
+        OpenPopulation(path);
 }
 
 void MainWindow::OpenPopulation(const std::filesystem::path& path) {

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QSlider;
 
 namespace fraymind {
@@ -40,6 +42,12 @@ class MainWindow final : public QMainWindow {
     /// Opens a population file as "LoadFromFile" does once a file is picked: checked whole,
     /// and on a fault the run goes on untouched and the user is told why.
     void OpenPopulation(const std::filesystem::path& path);
+    /// Opens a checkpoint as "open checkpoint…" does once a file is picked: the run it holds,
+    /// paused; on a fault the run goes on untouched and the user is told why.
+    void OpenCheckpoint(const std::filesystem::path& path);
+    /// Opens the file given on the command line: a checkpoint as a checkpoint, anything else
+    /// as a population file.
+    void OpenFile(const std::filesystem::path& path);
 
     /// Shows a file dialog modally and returns its result. Replaceable so that tests can
     /// answer the dialog without a user.
@@ -58,18 +66,32 @@ class MainWindow final : public QMainWindow {
     QSlider* SpeedSlider = nullptr;
     BevelPanel* ArenaFrame = nullptr;
     ArenaView* View = nullptr;
+    // The status line under the arena.
+    BevelPanel* RunStatus = nullptr;
+    QLabel* RunStateLabel = nullptr;
+    QLabel* RateLabel = nullptr;
+    QProgressBar* GenerationBar = nullptr;
+    QLabel* LastGenerationLabel = nullptr;
     QMenu* FileMenu = nullptr;
     QAction* StartAction = nullptr;
     QAction* ResetBotsAction = nullptr;
     QAction* FileSeparator = nullptr;
     QAction* SaveAction = nullptr;
     QAction* LoadAction = nullptr;
+    QAction* SaveCheckpointAction = nullptr;
+    QAction* OpenCheckpointAction = nullptr;
     QAction* SettingsAction = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* ShowScoresAction = nullptr;
     QAction* ShowGenomesAction = nullptr;
     QAction* ShowProgressAction = nullptr;
     QAction* ShowInspectorAction = nullptr;
+    QMenu* RunMenu = nullptr;
+    QAction* PauseAction = nullptr;
+    QAction* StepFrameAction = nullptr;
+    QAction* StepGenerationAction = nullptr;
+    QAction* FasterAction = nullptr;
+    QAction* SlowerAction = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
     SettingsDialog* Settings = nullptr;
@@ -88,6 +110,18 @@ class MainWindow final : public QMainWindow {
     void StartRun();
     void SavePopulation();
     void LoadPopulation();
+    void SaveCheckpoint();
+    void LoadCheckpoint();
+    /// Lets the user pick an existing file in the open dialog; empty when cancelled.
+    std::optional<std::filesystem::path> PickFileToOpen();
+    void BuildRunMenu();
+    void BuildStatusLine(QWidget* parent);
+    /// The run menu and the status line as the run stands: paused or running.
+    void ShowRunState();
+    /// The status line's figures.
+    void ShowStatus();
+    /// Draws the arena again when the run is paused, as no frame will.
+    void RedrawIfPaused();
     /// Rings the selected bot in the arena at once and brings up the inspector.
     void ShowSelection(int id);
     void EditSettings();

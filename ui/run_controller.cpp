@@ -1,5 +1,6 @@
 #include "ui/run_controller.h"
 
+#include "formats/checkpoint_file.h"
 #include "formats/population_file.h"
 
 #include <QTimer>
@@ -12,6 +13,8 @@ namespace fraymind {
 namespace {
 /// The timer's period: as fast as the event loop allows; the speed sets the work per tick.
 constexpr int TickMilliseconds = 1;
+/// The steps per second are counted over this long, so that the figure can be read.
+constexpr qint64 RateMilliseconds = 500;
 } // namespace
 
 class RunController::Relay final : public RunListener {
@@ -22,15 +25,25 @@ class RunController::Relay final : public RunListener {
         // or a load replaced every bot, even those that happen to have the same ids.
         const bool replaced = !Owner.ChangingGeneration;
         Owner.ChangingGeneration = false;
+        Owner.GenerationMilliseconds = 0;
+        Owner.GenerationClock.restart();
+        Owner.GenerationTimed = true;
         Owner.FollowSelection(replaced);
         emit Owner.GenerationStarted();
     }
     void GenerationFinished(const Run&, const GenerationRecord&) override {
         Owner.ChangingGeneration = true;
+        const qint64 running = Owner.IsPaused ? 0 : Owner.GenerationClock.elapsed();
+        if (Owner.GenerationTimed)
+            Owner.LastGenerationTime = double(Owner.GenerationMilliseconds + running) / 1000.0;
+        else
+            Owner.LastGenerationTime.reset();
         emit Owner.GenerationFinished();
     }
     void RankingChanged(const Run&) override { emit Owner.RankingChanged(); }
-    void FrameDone(const Run&) override { emit Owner.FrameDone(); }
+    void FrameDone(const Run&) override {
+        if (!Owner.QuietFrames) emit Owner.FrameDone();
+    }
 
   private:
     RunController& Owner;
@@ -57,16 +70,26 @@ RunController::~RunController() {
 
 void RunController::Start() {
     Current->Start();
-    FrameTimer->start();
+    Running();
     emit RunStarted();
+}
+
+void RunController::Running() {
+    LastGenerationTime.reset();
+    RateSteps = 0;
+    RateClock.restart();
+    FrameTimer->start();
+    if (!IsPaused) return;
+    IsPaused = false;
+    emit PausedChanged(false);
 }
 
 void RunController::ResetBots() {
     Current->ResetBots();
 }
 
-void RunController::ReplaceRun(RunSettings settings) {
-    settings.Arena = Current->Settings().Arena;
+void RunController::ReplaceRun(RunSettings settings, bool ownArena) {
+    if (!ownArena) settings.Arena = Current->Settings().Arena;
     auto next = std::make_unique<Run>(settings, Seed);
     Current->RemoveListener(*Events);
     Current->RemoveListener(*Recorder);
@@ -89,8 +112,51 @@ Result<void> RunController::LoadPopulation(const std::filesystem::path& path) {
     if (!read) return Fail(read.Error());
     ReplaceRun(read->Settings);
     Current->Load(read->Population);
-    FrameTimer->start();
+    Running();
     emit RunStarted();
+    return Success();
+}
+
+Result<void> RunController::SaveCheckpoint(const std::filesystem::path& path) const {
+    return SaveCheckpointFile(*Current, SpeedSetting, Selected, path);
+}
+
+Result<void> RunController::OpenCheckpoint(const std::filesystem::path& path) {
+    // Checked whole before anything changes.
+    Result<Checkpoint> read = ReadCheckpointFile(path);
+    if (!read) return Fail(read.Error());
+    // Also before the start, when there was nothing to pause.
+    FrameTimer->stop();
+    if (!IsPaused) {
+        IsPaused = true;
+        emit PausedChanged(true);
+    }
+    // The run goes on exactly as it was saved: in its own arena, until the view's size
+    // changes.
+    ReplaceRun(read->State.Settings, true);
+    ChangingGeneration = false;
+    Current->Restore(read->State);
+    // Every bot was replaced, even those that happen to have the same ids.
+    if (Selected >= 0) {
+        const int gone = Selected;
+        Selected = -1;
+        emit SelectedBotGone(gone, true);
+    }
+    LastGenerationTime.reset();
+    GenerationMilliseconds = 0;
+    GenerationTimed = false;
+    Rate = 0;
+    if (read->Speed != SpeedSetting) {
+        SpeedSetting = read->Speed;
+        emit SpeedChanged(SpeedSetting);
+    }
+    // The windows catch up with the run as a whole: its records, its generation, its ranking
+    // and its arena.
+    emit RunStarted();
+    emit GenerationStarted();
+    emit RankingChanged();
+    SelectBot(read->SelectedBot);
+    emit FrameDone();
     return Success();
 }
 
@@ -131,7 +197,48 @@ void RunController::SetArenaSize(int width, int height) {
 }
 
 void RunController::Tick() {
+    if (IsPaused) return;
+    CountSteps(Current->AdvanceFrame(SpeedSetting));
+}
+
+void RunController::CountSteps(int steps) {
+    RateSteps += steps;
+    const qint64 elapsed = RateClock.elapsed();
+    if (elapsed < RateMilliseconds) return;
+    Rate = double(RateSteps) * 1000.0 / double(elapsed);
+    RateSteps = 0;
+    RateClock.restart();
+}
+
+void RunController::SetPaused(bool paused) {
+    if (!Current->Started() || paused == IsPaused) return;
+    IsPaused = paused;
+    if (paused) {
+        FrameTimer->stop();
+        GenerationMilliseconds += GenerationClock.elapsed();
+        Rate = 0;
+    } else {
+        GenerationClock.restart();
+        RateSteps = 0;
+        RateClock.restart();
+        FrameTimer->start();
+    }
+    emit PausedChanged(paused);
+}
+
+void RunController::StepFrame() {
+    if (!IsPaused) return;
     Current->AdvanceFrame(SpeedSetting);
+}
+
+void RunController::StepToGenerationEnd() {
+    if (!IsPaused) return;
+    const int generation = Current->Generation();
+    QuietFrames = true;
+    while (Current->Generation() == generation)
+        Current->AdvanceFrame(SpeedSetting);
+    QuietFrames = false;
+    emit FrameDone();
 }
 
 } // namespace fraymind

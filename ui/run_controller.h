@@ -7,10 +7,12 @@
 #include "run/run.h"
 #include "tournament/hall_of_fame.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -31,6 +33,16 @@ class RunController final : public QObject {
     QTimer& Timer() { return *FrameTimer; }
     /// The speed slider's position, 0..20: each tick runs speed * speed steps (one at 0).
     int Speed() const { return SpeedSetting; }
+    /// Whether the run is paused: the timer is off and nothing in the world moves, but for the
+    /// frames that StepFrame and StepToGenerationEnd run. A run that has not started is not
+    /// paused.
+    bool Paused() const { return IsPaused; }
+    /// Simulation steps per second over the last half second or so of running; 0 while
+    /// paused or before the start.
+    double StepsPerSecond() const { return Rate; }
+    /// How long the last generation ran, in seconds of running (the time it was paused left
+    /// out); none before the first generation change of this run.
+    std::optional<double> LastGenerationSeconds() const { return LastGenerationTime; }
     /// Id of the bot the user has selected, -1 for none. A survivor stays selected into the
     /// next generation; a bot that leaves the run takes the selection with it.
     int SelectedBot() const { return Selected; }
@@ -49,6 +61,13 @@ class RunController final : public QObject {
     void ApplySettings(const RunSettings& settings);
     /// "SaveToFile": the population as it stands, written atomically to path.
     Result<void> SavePopulation(const std::filesystem::path& path) const;
+    /// "save checkpoint…": the whole run as it stands, with the speed and the selection,
+    /// written atomically to path.
+    Result<void> SaveCheckpoint(const std::filesystem::path& path) const;
+    /// "open checkpoint…": the run of the checkpoint at path, paused, exactly as it was saved
+    /// (its arena, speed and selected bot included). On any fault the run goes on untouched
+    /// and the refusal names the file.
+    Result<void> OpenCheckpoint(const std::filesystem::path& path);
 
   public slots:
     void SetSpeed(int speed);
@@ -59,6 +78,14 @@ class RunController final : public QObject {
     void SetArenaSize(int width, int height);
     /// One timer tick: one frame at the current speed.
     void Tick();
+    /// Pauses or resumes a started run; tells PausedChanged when that changes.
+    void SetPaused(bool paused);
+    void TogglePause() { SetPaused(!IsPaused); }
+    /// "step one frame": one frame at the current speed, while paused.
+    void StepFrame();
+    /// "step to the end of the generation": frames at the current speed until the generation
+    /// changes, while paused. The arena is drawn once, at the end.
+    void StepToGenerationEnd();
 
   signals:
     /// The run has a population now (after "start", a load or new settings); after a load or
@@ -70,8 +97,13 @@ class RunController final : public QObject {
     void GenerationFinished();
     /// The bots may have been re-ranked.
     void RankingChanged();
-    /// A frame's steps have run: time to draw the arena.
+    /// A frame's steps have run: time to draw the arena. Also after a checkpoint was opened.
     void FrameDone();
+    /// The run was paused (true) or resumed (false).
+    void PausedChanged(bool paused);
+    /// The speed was set from the run's side (an opened checkpoint holds one): the slider
+    /// follows.
+    void SpeedChanged(int speed);
     /// The user has selected another bot (its id) or none (-1).
     void SelectedBotChanged(int id);
     /// The selected bot (id) has left the run: discarded at a generation change, or replaced
@@ -83,8 +115,13 @@ class RunController final : public QObject {
     /// Passes the run's events on as the controller's signals.
     class Relay;
 
-    /// Makes a run of settings, with the arena of the view, the current one.
-    void ReplaceRun(RunSettings settings);
+    /// Makes a run of settings the current one: with the arena of the view, or with the
+    /// settings' own when ownArena.
+    void ReplaceRun(RunSettings settings, bool ownArena = false);
+    /// The run is started afresh: the timer on, not paused, no figures yet.
+    void Running();
+    /// Counts steps run by the timer for the rate.
+    void CountSteps(int steps);
 
     /// Every run of the controller draws from this seed, so that one settings repeat.
     std::uint32_t Seed;
@@ -100,6 +137,20 @@ class RunController final : public QObject {
     int Selected = -1;
     /// Between a generation's end and the start of the next: the survivors carry over.
     bool ChangingGeneration = false;
+    bool IsPaused = false;
+    /// While true, frames are not told one by one (StepToGenerationEnd).
+    bool QuietFrames = false;
+
+    // The status line's figures; the clocks run only while the run does.
+    QElapsedTimer RateClock;
+    std::int64_t RateSteps = 0;
+    double Rate = 0;
+    QElapsedTimer GenerationClock;
+    std::int64_t GenerationMilliseconds = 0;
+    std::optional<double> LastGenerationTime;
+    /// Whether the generation under way began in this run rather than in an opened
+    /// checkpoint: only then is its whole time known.
+    bool GenerationTimed = false;
 };
 
 } // namespace fraymind

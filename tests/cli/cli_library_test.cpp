@@ -161,9 +161,10 @@ TEST(Options, TheTableServesHelpAndTheOutputChecks) {
         if (spec.OutputPath != nullptr) outputs.push_back(spec.Name);
     }
     EXPECT_EQ(outputs,
-              (std::vector<std::string>{"--trace", "--stats", "--save", "--png", "--map-png",
-                                        "--map-csv", "--hall-of-fame", "--matrix-csv",
-                                        "--matrix-png", "--curves-csv", "--curves-png"}));
+              (std::vector<std::string>{"--trace", "--stats", "--save", "--checkpoint", "--png",
+                                        "--map-png", "--map-csv", "--hall-of-fame",
+                                        "--matrix-csv", "--matrix-png", "--curves-csv",
+                                        "--curves-png"}));
 
     // Every output names the same file as every other: each pair is refused.
     RunOptions options;

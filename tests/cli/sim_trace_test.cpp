@@ -268,15 +268,13 @@ TEST(SimTrace, TheFirstLineRepeatsTheRun) {
     ASSERT_GT(lines.size(), 2u);
     const json made = json::parse(lines[0]);
     ASSERT_EQ(Keys(made),
-              (std::vector<std::string>{"event", "generations", "loaded", "program", "seed",
-                                        "settings", "speed", "steps", "version"}));
+              (std::vector<std::string>{"event", "loaded", "program", "seed", "settings", "speed",
+                                        "version"}));
     EXPECT_EQ(made["event"], "run");
     EXPECT_EQ(made["program"], "fraymind-sim");
     EXPECT_EQ(made["version"], FRAYMIND_VERSION);
     EXPECT_EQ(made["seed"], 99);
     EXPECT_EQ(made["speed"], 9);
-    EXPECT_EQ(made["generations"], 2);
-    EXPECT_EQ(made["steps"], nullptr);
     EXPECT_EQ(made["loaded"], false);
     // Every setting, with the file's, the --set and the --arena values in force.
     const json& settings = made["settings"];
@@ -292,10 +290,13 @@ TEST(SimTrace, TheFirstLineRepeatsTheRun) {
     EXPECT_EQ(settings["population"]["mutation_amplitude"], 2.6);
     EXPECT_EQ(json::parse(lines[1])["bots"].size(), 14u);
 
-    // Made again from that line alone: every setting as a --set.
-    std::vector<std::string> args = {"--seed",        made["seed"].dump(),
-                                     "--speed",       made["speed"].dump(),
-                                     "--generations", made["generations"].dump()};
+    // Made again from the trace alone: the first line's seed, speed and every setting as a
+    // --set, and as many steps as it has step lines.
+    const auto steps = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("\"tick\":") != std::string::npos;
+    });
+    std::vector<std::string> args = {"--seed", made["seed"].dump(), "--speed",
+                                     made["speed"].dump(), "--steps", std::to_string(steps)};
     for (const auto& [group, members] : settings.items())
         for (const auto& [name, value] : members.items())
             args.insert(args.end(), {"--set", group + "." + name + "=" + value.dump()});

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -225,6 +226,123 @@ TEST(DeterminismTest, ChangedSettingsRepeatFromTheSeedAndChangeTheRun) {
         EXPECT_GE(a.Simulation.Generation(), 1);
         EXPECT_EQ(FirstDifference(a.Hasher.Trace, b.Hasher.Trace), -1);
         EXPECT_NE(a.Hasher.Hash, reference.Hasher.Hash);
+    }
+}
+
+/// What a run looked like after each step, to find the moments worth splitting at.
+struct Moment {
+    std::int64_t Step = 0; ///< steps since the start
+    int FrameSteps = 0;
+    int StepsInGeneration = 0;
+    int Generation = 0;
+    std::size_t Bullets = 0;
+    bool SomeBotWithoutTarget = false;
+};
+
+class MomentLog : public RunListener {
+  public:
+    void StepDone(const Run& run) override {
+        Moment m;
+        m.Step = run.StepsRun();
+        m.FrameSteps = run.FrameStepsRun();
+        m.StepsInGeneration = run.GetWorld().StepsInGeneration;
+        m.Generation = run.Generation();
+        m.Bullets = run.GetWorld().Bullets.size();
+        for (const auto& bot : run.GetWorld().Bots)
+            m.SomeBotWithoutTarget = m.SomeBotWithoutTarget || bot->Target == nullptr;
+        Moments.push_back(m);
+    }
+    std::vector<Moment> Moments;
+};
+
+/// Where a run is split: after the first step at which the run is as At says (at the start
+/// without one); Holds says what the state at the split is like.
+struct SplitCase {
+    const char* Name;
+    int Speed;
+    std::function<bool(const Moment&)> At;
+    std::function<bool(const RunState&)> Holds;
+};
+
+bool WithoutTarget(const RunState& s) {
+    return std::any_of(s.Bots.begin(), s.Bots.end(),
+                       [](const BotSnapshot& b) { return b.TargetId < 0; });
+}
+
+// Run, capture, restore into a new run, go on: the same steps, bit for bit, as the run that
+// was never split, through generation changes; and the same state at the end, the generator
+// included.
+TEST(DeterminismTest, ARunRestoredFromItsStateGoesOnAsTheRunWithoutTheSplit) {
+    RunSettings settings;
+    settings.Evolution.GenerationSteps = 1000;
+    // Every hit respawns its victim, whose attackers lose their target.
+    settings.World.Bot.Health = 1;
+    constexpr std::int64_t TotalSteps = 2800;
+    // Frames of 400 steps at speed 20: the first generation ends with the frame that ends at
+    // step 1200.
+    const SplitCase cases[] = {
+        {"before the first step", 20, nullptr,
+         [](const RunState& s) { return s.Steps == 0 && !s.Bots.empty(); }},
+        {"in the middle of a frame", 20, [](const Moment& m) { return m.Step == 523; },
+         [](const RunState& s) { return s.FrameSteps == 123 && s.FrameLength == 400; }},
+        {"at the end of a frame", 20, [](const Moment& m) { return m.Step == 800; },
+         [](const RunState& s) { return s.FrameSteps == 0 && s.StepsInGeneration == 800; }},
+        {"right before a generation change", 20, [](const Moment& m) { return m.Step == 1199; },
+         [](const RunState& s) {
+             return s.Generation == 0 && s.StepsInGeneration == 1199 && s.FrameSteps == 399;
+         }},
+        {"right after a generation change", 20, [](const Moment& m) { return m.Step == 1200; },
+         [](const RunState& s) {
+             return s.Generation == 1 && s.StepsInGeneration == 0 && s.History.size() == 1 &&
+                    WithoutTarget(s);
+         }},
+        {"with bullets in flight", 20,
+         [](const Moment& m) { return m.Bullets >= 2 && m.FrameSteps % 400 != 0; },
+         [](const RunState& s) { return s.Bullets.size() >= 2 && s.FrameSteps > 0; }},
+        {"with a bot whose target was lost", 20,
+         [](const Moment& m) { return m.StepsInGeneration > 1 && m.SomeBotWithoutTarget; },
+         [](const RunState& s) { return s.StepsInGeneration > 1 && WithoutTarget(s); }},
+        {"at one step a frame", 0, [](const Moment& m) { return m.Step == 1777; },
+         [](const RunState& s) { return s.Generation == 1 && s.FrameSteps == 0; }},
+        {"in the middle of a frame of 49 steps", 7,
+         [](const Moment& m) { return m.Generation == 1 && m.FrameSteps == 30; },
+         [](const RunState& s) { return s.FrameSteps == 30 && s.FrameLength == 49; }},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The run without a split, and where the case splits it.
+        TracedRun whole(11, settings);
+        MomentLog log;
+        whole.Simulation.AddListener(log);
+        while (whole.Simulation.StepsRun() < TotalSteps)
+            whole.Simulation.AdvanceFrame(c.Speed);
+        std::int64_t split = 0;
+        if (c.At) {
+            const auto found = std::find_if(log.Moments.begin(), log.Moments.end(), c.At);
+            ASSERT_NE(found, log.Moments.end()) << "no such moment in the run";
+            split = found->Step;
+        }
+
+        TracedRun first(11, settings);
+        while (first.Simulation.StepsRun() < split)
+            first.Simulation.AdvanceFrame(c.Speed, split - first.Simulation.StepsRun());
+        const RunState state = first.Simulation.CaptureState();
+        EXPECT_EQ(state.Steps, split);
+        EXPECT_TRUE(c.Holds(state));
+
+        fraymind::Run second(state.Settings, state.Seed + 1);
+        second.AddListener(first.Hasher);
+        second.Restore(state);
+        EXPECT_EQ(second.CaptureState(), state);
+        while (second.StepsRun() < TotalSteps)
+            second.AdvanceFrame(c.Speed);
+
+        EXPECT_EQ(first.Hasher.Trace.size(), whole.Hasher.Trace.size());
+        EXPECT_EQ(FirstDifference(first.Hasher.Trace, whole.Hasher.Trace), -1);
+        EXPECT_EQ(first.Hasher.Hash, whole.Hasher.Hash);
+        EXPECT_GE(second.Generation(), 2);
+        EXPECT_TRUE(second.CaptureState() == whole.Simulation.CaptureState());
+        second.RemoveListener(first.Hasher);
     }
 }
 

@@ -223,7 +223,7 @@ TEST(RunEventsTest, AGenerationChangeComesAfterTheFrameDoneOfTheFrameThatEndsIt)
     EXPECT_EQ(world.TopIds, survivors);
 }
 
-TEST(RunTest, AFrameCutShortNeitherEndsNorChangesTheGeneration) {
+TEST(RunTest, AFrameCutShortNeitherEndsNorChangesTheGenerationAndGoesOnNextTime) {
     RunSettings settings;
     settings.Evolution.GenerationSteps = 500;
     fraymind::Run run(settings, 3);
@@ -234,26 +234,30 @@ TEST(RunTest, AFrameCutShortNeitherEndsNorChangesTheGeneration) {
 
     EXPECT_EQ(run.AdvanceFrame(20, 5), 5);
     EXPECT_EQ(world.StepsInGeneration, 5);
+    EXPECT_EQ(run.FrameStepsRun(), 5);
     EXPECT_EQ(spy.Frames, 0);
     EXPECT_EQ(run.AdvanceFrame(20, 0), 0);
     EXPECT_EQ(world.StepsInGeneration, 5);
-    EXPECT_EQ(run.AdvanceFrame(20), 400);
+    // The next call finishes the frame at the length it began with, whatever the speed now.
+    EXPECT_EQ(run.AdvanceFrame(1), 395);
     EXPECT_EQ(spy.Frames, 1);
+    EXPECT_EQ(run.FrameStepsRun(), 0);
 
     // Past the generation's length, but cut short: no end, no change.
     EXPECT_EQ(run.AdvanceFrame(20, 150), 150);
-    EXPECT_EQ(world.StepsInGeneration, 555);
+    EXPECT_EQ(world.StepsInGeneration, 550);
     EXPECT_EQ(spy.Frames, 1);
     EXPECT_EQ(spy.Finished, 0);
     EXPECT_EQ(run.Generation(), 0);
 
-    // A limit above the frame's steps leaves a whole frame, which changes the generation.
-    EXPECT_EQ(run.AdvanceFrame(1, 1000), 1);
+    // A limit above the steps left finishes the frame, which changes the generation.
+    EXPECT_EQ(run.AdvanceFrame(20, 1000), 250);
     EXPECT_EQ(spy.Frames, 2);
     EXPECT_EQ(run.Generation(), 1);
     ASSERT_EQ(run.History().size(), 1u);
-    EXPECT_EQ(run.History()[0].Steps, 556);
-    EXPECT_EQ(spy.Steps, 556);
+    EXPECT_EQ(run.History()[0].Steps, 800);
+    EXPECT_EQ(spy.Steps, 800);
+    EXPECT_EQ(run.StepsRun(), 800);
 }
 
 /// Raises a stop flag after a given number of steps, as a signal handler would in the middle

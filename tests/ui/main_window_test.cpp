@@ -50,20 +50,20 @@ using fraymind_test::WritableWorld;
 namespace {
 
 /// Everything about a run that a command could change.
-struct RunState {
+struct WindowRunState {
     /// Per bot: id, position, heading, score, health, marks, weights.
     std::vector<std::vector<double>> bots;
     int steps, generation, bullets, nextBotId;
-    bool operator==(const RunState&) const = default;
+    bool operator==(const WindowRunState&) const = default;
 };
 
-RunState StateOf(const Run& run) {
+WindowRunState StateOf(const Run& run) {
     const World& world = run.GetWorld();
-    RunState s{{},
-               world.StepsInGeneration,
-               run.Generation(),
-               static_cast<int>(world.Bullets.size()),
-               world.NextBotId};
+    WindowRunState s{{},
+                     world.StepsInGeneration,
+                     run.Generation(),
+                     static_cast<int>(world.Bullets.size()),
+                     world.NextBotId};
     for (const auto& bot : world.Bots) {
         std::vector<double> row = {
             double(bot->Id),     bot->Position.X,       bot->Position.Y,
@@ -115,12 +115,13 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithoutShortcuts) {
     std::vector<std::string> menus;
     for (const QAction* a : window.menuBar()->actions())
         menus.push_back(a->text().toStdString());
-    EXPECT_EQ(menus, (std::vector<std::string>{"file", "view"}));
+    EXPECT_EQ(menus, (std::vector<std::string>{"file", "view", "run"}));
     std::vector<std::string> file;
     for (const QAction* a : window.FileMenu->actions())
         file.push_back(a->text().toStdString());
-    EXPECT_EQ(file, (std::vector<std::string>{"start", "reset bots", "", "SaveToFile",
-                                              "LoadFromFile", "settings…"}));
+    EXPECT_EQ(file,
+              (std::vector<std::string>{"start", "reset bots", "", "SaveToFile", "LoadFromFile",
+                                        "save checkpoint…", "open checkpoint…", "settings…"}));
     EXPECT_TRUE(window.FileSeparator->isSeparator());
     std::vector<std::string> view;
     for (const QAction* a : window.ViewMenu->actions())
@@ -155,7 +156,7 @@ TEST_F(MainWindowTest, StartRunsOnceAndShowsTheFirstGeneration) {
     EXPECT_EQ(window.Genome->ShownBots(), BotsOf(world()));
 
     // The greyed item does nothing.
-    const RunState before = StateOf(controller.GetRun());
+    const WindowRunState before = StateOf(controller.GetRun());
     window.StartAction->trigger();
     EXPECT_EQ(StateOf(controller.GetRun()), before);
     EXPECT_FALSE(controller.Timer().isActive());
@@ -317,7 +318,7 @@ TEST_F(MainWindowTest, CancelledFileDialogsChangeNothing) {
     script.answer = QDialog::Rejected;
     script.path = dir.filePath("population.json");
     Start();
-    const RunState before = StateOf(controller.GetRun());
+    const WindowRunState before = StateOf(controller.GetRun());
     window.SaveAction->trigger();
     window.LoadAction->trigger();
     EXPECT_EQ(script.shown, (std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptSave,
@@ -424,7 +425,7 @@ TEST_F(MainWindowTest, FailedFileCommandsNameTheFileAndLeaveTheRunUntouched) {
     Start();
     window.SpeedSlider->setValue(2);
     controller.Tick();
-    const RunState before = StateOf(controller.GetRun());
+    const WindowRunState before = StateOf(controller.GetRun());
     DialogScript script(window);
 
     script.path = bad;

@@ -1,0 +1,195 @@
+// fraymind-sim's checkpoints through the real binary: a run stopped by a limit, an interrupt or a
+// crash, and resumed from its checkpoint, is the run that never stopped.
+#include "support/run_program.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using fraymind_test::BackgroundProgram;
+using fraymind_test::FileText;
+using fraymind_test::Lines;
+using fraymind_test::ProgramRun;
+using fraymind_test::RunSim;
+using fraymind_test::TempDir;
+using nlohmann::json;
+
+namespace {
+
+std::string In(const TempDir& dir, const char* name) {
+    return (dir.Path / name).string();
+}
+
+/// The stats rows without the elapsed time, the one column that depends on the clock.
+std::vector<std::string> RowsWithoutTime(const std::string& stats) {
+    std::vector<std::string> rows;
+    for (const std::string& line : Lines(stats))
+        rows.push_back(line.substr(0, line.rfind(',')));
+    return rows;
+}
+
+TEST(Checkpoints, AStoppedRunResumedJoinsTheTraceAndStatsOfTheRunThatNeverStopped) {
+    TempDir dir;
+    const ProgramRun whole = RunSim({"--seed", "9", "--generations", "3", "--trace",
+                                     In(dir, "a.jsonl"), "--stats", In(dir, "a.csv")});
+    ASSERT_EQ(whole.Status, 0) << whole.Err;
+    const ProgramRun first = RunSim({"--seed", "9", "--generations", "3", "--steps", "20000",
+                                     "--trace", In(dir, "b1.jsonl"), "--stats", In(dir, "b1.csv"),
+                                     "--checkpoint", In(dir, "c.json")});
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    const ProgramRun second =
+        RunSim({"--resume", In(dir, "c.json"), "--generations", "3", "--trace", In(dir, "b2.jsonl"),
+                "--stats", In(dir, "b2.csv")});
+    ASSERT_EQ(second.Status, 0) << second.Err;
+    // The summary tells of the part that ran.
+    EXPECT_NE(second.Err.find("seed 9: 2 generations, 25600 steps"), std::string::npos)
+        << second.Err;
+
+    const std::vector<std::string> expected = Lines(FileText(dir.Path / "a.jsonl"));
+    std::vector<std::string> joined = Lines(FileText(dir.Path / "b1.jsonl"));
+    const std::vector<std::string> resumed = Lines(FileText(dir.Path / "b2.jsonl"));
+    ASSERT_FALSE(resumed.empty());
+    // The resumed part starts with the step after the checkpoint: no first line of its own.
+    EXPECT_EQ(json::parse(resumed.front())["tick"], 20000 - 15200 + 1);
+    joined.insert(joined.end(), resumed.begin(), resumed.end());
+    ASSERT_EQ(joined.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(joined[i], expected[i]) << "line " << i + 1;
+
+    std::vector<std::string> stats = RowsWithoutTime(FileText(dir.Path / "b1.csv"));
+    for (const std::string& row : RowsWithoutTime(FileText(dir.Path / "b2.csv")))
+        stats.push_back(row);
+    EXPECT_EQ(stats, RowsWithoutTime(FileText(dir.Path / "a.csv")));
+}
+
+/// Waits until the file at path has some content, for at most a minute.
+bool WaitForContent(const fs::path& path) {
+    for (int i = 0; i < 6000; ++i) {
+        std::error_code ec;
+        if (fs::file_size(path, ec) > 0 && !ec) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+/// A run that stops abruptly (signal) and the checkpoint it leaves, resumed to a generation
+/// limit, gives the state that the run without a stop has there.
+struct AbruptStop {
+    const char* Name;
+    int Signal;
+    std::vector<std::string> Options; ///< beside --seed, --checkpoint and --stats
+    int Status;                       ///< of the stopped run; -1 when the signal kills it
+};
+
+TEST(Checkpoints, ARunResumedAfterAnInterruptOrACrashGoesOnBitForBit) {
+    const AbruptStop cases[] = {
+        // The first SIGINT stops the run after the step under way, most likely mid-frame, and
+        // the checkpoint is written then.
+        {"interrupt", SIGINT, {}, 130},
+        // Killed, the run leaves the last of the checkpoints it wrote at generation changes.
+        {"crash",
+         SIGKILL,
+         {"--set", "population.generation_steps=300", "--checkpoint-every", "2"},
+         -1},
+    };
+    for (const AbruptStop& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        // The stats file gets its header once the run has begun, its signal handlers in place.
+        std::vector<std::string> args = {
+            "--seed",          "21",      "--generations", "1000000", "--checkpoint",
+            In(dir, "c.json"), "--stats", In(dir, "s.csv")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        BackgroundProgram stopped(FRAYMIND_SIM_PATH, args);
+        ASSERT_TRUE(WaitForContent(dir.Path / "s.csv"));
+        if (c.Signal == SIGKILL) {
+            ASSERT_TRUE(WaitForContent(dir.Path / "c.json"));
+        }
+        ::usleep(300000);
+        stopped.Send(c.Signal);
+        const ProgramRun run = stopped.Wait(120);
+        if (c.Status >= 0) {
+            EXPECT_EQ(run.Status, c.Status) << run.Err;
+        }
+
+        const json saved = json::parse(FileText(dir.Path / "c.json"));
+        const int generation = saved["generation"].get<int>();
+        if (c.Signal == SIGKILL) {
+            EXPECT_EQ(generation % 2, 0);
+            EXPECT_EQ(saved["frame_steps"], 0);
+        }
+        const std::string limit = std::to_string(generation + 2);
+        // The resumed run may write its checkpoint over the one it read.
+        const ProgramRun resumed = RunSim({"--resume", In(dir, "c.json"), "--generations", limit,
+                                           "--checkpoint", In(dir, "c.json")});
+        ASSERT_EQ(resumed.Status, 0) << resumed.Err;
+        std::vector<std::string> reference = {"--seed", "21",           "--generations",
+                                              limit,    "--checkpoint", In(dir, "r.json")};
+        reference.insert(reference.end(), c.Options.begin(), c.Options.end());
+        const ProgramRun straight = RunSim(reference);
+        ASSERT_EQ(straight.Status, 0) << straight.Err;
+        EXPECT_EQ(FileText(dir.Path / "c.json"), FileText(dir.Path / "r.json"));
+    }
+}
+
+TEST(Checkpoints, OptionsThatCannotGoTogetherOrACheckpointThatIsRefusedTouchNothing) {
+    TempDir dir;
+    const std::string population = In(dir, "p.json");
+    ASSERT_EQ(RunSim({"--seed", "3", "--steps", "10", "--save", population}).Status, 0);
+    const std::string checkpoint = In(dir, "c.json");
+    ASSERT_EQ(RunSim({"--seed", "3", "--steps", "10", "--checkpoint", checkpoint}).Status, 0);
+    json hostile = json::parse(FileText(checkpoint));
+    hostile["random"]["words"].erase(0);
+    const std::string bad = dir.Write("bad.json", hostile.dump()).string();
+    const std::string out = In(dir, "out.jsonl");
+
+    struct Refusal {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const Refusal cases[] = {
+        {{"--checkpoint-every", "2", "--trace", out},
+         "--checkpoint-every: no checkpoint is asked for; give --checkpoint as well"},
+        {{"--resume", checkpoint, "--seed", "4", "--trace", out},
+         "--seed: the run of --resume goes on with the seed, speed and settings of its "
+         "checkpoint; leave out --seed"},
+        {{"--resume", checkpoint, "--set", "population.size=30", "--trace", out},
+         "leave out --set"},
+        {{"--resume", checkpoint, "--load", population, "--trace", out}, "leave out --load"},
+        {{"--resume", population, "--trace", out},
+         "--resume: " + population + ": a population file, not a checkpoint"},
+        {{"--resume", bad, "--trace", out},
+         "--resume: " + bad + ": \"random\": \"words\" has 623 numbers"},
+        {{"--checkpoint", "/dev/null", "--checkpoint-every", "1", "--trace", out},
+         "--checkpoint-every: '/dev/null' is a named pipe or a device"},
+        {{"--checkpoint", In(dir, "no/c.json"), "--trace", out}, "--checkpoint: cannot write"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const ProgramRun run = RunSim(c.Args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST(Checkpoints, ResumingPrintsTheSettingsOfTheCheckpoint) {
+    TempDir dir;
+    const std::string checkpoint = In(dir, "c.json");
+    ASSERT_EQ(
+        RunSim({"--set", "population.size=12", "--steps", "5", "--checkpoint", checkpoint}).Status,
+        0);
+    const ProgramRun printed = RunSim({"--resume", checkpoint, "--print-settings"});
+    EXPECT_EQ(printed.Status, 0) << printed.Err;
+    EXPECT_NE(printed.Out.find("size = 12"), std::string::npos) << printed.Out;
+}
+
+} // namespace
