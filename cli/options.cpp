@@ -348,10 +348,10 @@ void CheckCombinations(const RunOptions& options, const std::vector<std::string>
                                  ": no tournament is asked for; give --tournament FILE (a hall "
                                  "of fame) as well");
     if (options.PlaysTournament()) {
-        for (const char* name : {"--seed", "--generations", "--steps", "--speed", "--load",
-                                 "--save", "--trace", "--stats", "--hall-of-fame", "--checkpoint",
-                                 "--checkpoint-every", "--resume", "--png", "--map-png",
-                                 "--map-csv", "--map-bot", "--map-size"})
+        for (const char* name :
+             {"--seed", "--generations", "--steps", "--speed", "--load", "--save", "--trace",
+              "--stats", "--hall-of-fame", "--checkpoint", "--checkpoint-every", "--resume",
+              "--png", "--map-png", "--map-csv", "--map-bot", "--map-size"})
             if (isGiven(name))
                 errors.push_back(std::string(name) +
                                  ": nothing runs: with --tournament, fraymind-sim plays the "

@@ -4,8 +4,8 @@
 
 #include "cli/options.h"
 #include "cli/output_file.h"
-#include "formats/hall_of_fame_file.h"
 #include "formats/checkpoint_file.h"
+#include "formats/hall_of_fame_file.h"
 #include "run/population.h"
 #include "run/result.h"
 #include "run/settings.h"

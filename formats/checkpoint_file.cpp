@@ -72,8 +72,8 @@ constexpr std::string_view TopFields[] = {"format",
 
 /// The fields of a bot besides those of its genome.
 constexpr std::string_view BotStateFields[] = {
-    "score", "health", "hits_taken", "position", "heading", "reload", "turn", "speed",
-    "to_target", "facing", "target_distance", "inputs", "target", "attackers"};
+    "score", "health",    "hits_taken", "position",        "heading", "reload", "turn",
+    "speed", "to_target", "facing",     "target_distance", "inputs",  "target", "attackers"};
 
 /// A number of the document as the float that the run holds; CheckCheckpoint judges its
 /// value (a number beyond the range of a float becomes an infinity, which it refuses).

@@ -43,7 +43,8 @@ class Reader {
             Reading.CutShort = true;
             return Success();
         }
-        Result<json> value = ParseJsonDocument(line, line.size(), MaxNesting, "a Fraymind hall of fame");
+        Result<json> value =
+            ParseJsonDocument(line, line.size(), MaxNesting, "a Fraymind hall of fame");
         if (!value) return Refuse(value.Error());
         return Number == 1 ? TakeHeader(*value) : TakeEntry(*value);
     }

@@ -19,7 +19,7 @@ struct BotSnapshot {
     bool Survivor = false;
     int CrossoverCut = -1; ///< -1 for a bot not made by crossover
     float Score = 0;
-    int Health = 0; ///< 1..the settings' bot health
+    int Health = 0;    ///< 1..the settings' bot health
     int HitsTaken = 0; ///< bullets that hit it since it was last reset
     Vec2 Position;
     Vec2 Heading;

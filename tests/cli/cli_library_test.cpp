@@ -162,9 +162,8 @@ TEST(Options, TheTableServesHelpAndTheOutputChecks) {
     }
     EXPECT_EQ(outputs,
               (std::vector<std::string>{"--trace", "--stats", "--save", "--checkpoint", "--png",
-                                        "--map-png", "--map-csv", "--hall-of-fame",
-                                        "--matrix-csv", "--matrix-png", "--curves-csv",
-                                        "--curves-png"}));
+                                        "--map-png", "--map-csv", "--hall-of-fame", "--matrix-csv",
+                                        "--matrix-png", "--curves-csv", "--curves-png"}));
 
     // Every output names the same file as every other: each pair is refused.
     RunOptions options;

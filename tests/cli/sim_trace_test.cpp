@@ -267,9 +267,8 @@ TEST(SimTrace, TheFirstLineRepeatsTheRun) {
     const std::vector<std::string> lines = Lines(FileText(trace));
     ASSERT_GT(lines.size(), 2u);
     const json made = json::parse(lines[0]);
-    ASSERT_EQ(Keys(made),
-              (std::vector<std::string>{"event", "loaded", "program", "seed", "settings", "speed",
-                                        "version"}));
+    ASSERT_EQ(Keys(made), (std::vector<std::string>{"event", "loaded", "program", "seed",
+                                                    "settings", "speed", "version"}));
     EXPECT_EQ(made["event"], "run");
     EXPECT_EQ(made["program"], "fraymind-sim");
     EXPECT_EQ(made["version"], FRAYMIND_VERSION);
@@ -295,8 +294,9 @@ TEST(SimTrace, TheFirstLineRepeatsTheRun) {
     const auto steps = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("\"tick\":") != std::string::npos;
     });
-    std::vector<std::string> args = {"--seed", made["seed"].dump(), "--speed",
-                                     made["speed"].dump(), "--steps", std::to_string(steps)};
+    std::vector<std::string> args = {"--seed",  made["seed"].dump(),
+                                     "--speed", made["speed"].dump(),
+                                     "--steps", std::to_string(steps)};
     for (const auto& [group, members] : settings.items())
         for (const auto& [name, value] : members.items())
             args.insert(args.end(), {"--set", group + "." + name + "=" + value.dump()});
