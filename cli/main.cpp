@@ -3,15 +3,13 @@
 #include "cli/maps.h"
 #include "cli/options.h"
 #include "cli/output_file.h"
+#include "cli/pictures.h"
 #include "cli/runner.h"
+#include "common/clock_seed.h"
 #include "formats/file_io.h"
 #include "formats/population_file.h"
 #include "formats/settings_file.h"
 #include "run/run.h"
-#ifdef FRAYMIND_PNG
-#include "cli/png.h"
-#endif
-#include "common/clock_seed.h"
 
 #include <cerrno>
 #include <csignal>
@@ -119,6 +117,14 @@ int main(int argc, char** argv) {
     if (!options.MapPngPath.empty() && !options.PrintSettings)
         errors.push_back("--map-png: this fraymind-sim was built without Qt, which draws the "
                          "picture; build with -DFRAYMIND_UI=ON");
+#else
+    // The pictures are drawn by a module loaded only for them; one that cannot be loaded is
+    // known before any file is made.
+    const bool drawsPictures = !options.PngPath.empty() || !options.MapPngPath.empty();
+    if (errors.empty() && drawsPictures && !options.PrintSettings)
+        if (Result<void> pictures = LoadPictures(); !pictures)
+            errors.push_back((options.PngPath.empty() ? "--map-png: " : "--png: ") +
+                             pictures.Error());
 #endif
     if (!errors.empty()) {
         PrintErrors(JoinLines(errors));
@@ -196,13 +202,11 @@ int main(int argc, char** argv) {
             if (!document) save.Fail(document.Error());
             if (!document || !save.Write(*document)) failed.push_back(save.Error());
         }
-#ifdef FRAYMIND_PNG
         if (!options.PngPath.empty()) {
             Result<std::string> picture = EncodeArenaPng(run.GetWorld());
             if (!picture) png.Fail(picture.Error());
             if (!picture || !png.Write(*picture)) failed.push_back(png.Error());
         }
-#endif
         for (std::string& failure : WriteResponseMapsOfRun(run, options, maps))
             failed.push_back(std::move(failure));
         return failed;

@@ -1,4 +1,4 @@
-#include "cli/png.h"
+#include "pictures/png.h"
 
 #include "common/bitmap_image.h"
 #include "common/qt_text_renderer.h"
@@ -13,48 +13,39 @@
 #include <QImage>
 
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <string_view>
 
 namespace fraymind {
 
 namespace {
-/// Passes only Qt's errors on while it lives: the notes Qt prints when it starts up (such
-/// as a missing XDG_RUNTIME_DIR) would only clutter the runner's output.
-class QuietQt {
-  public:
-    QuietQt() : Previous(qInstallMessageHandler(&Filter)) {}
-    ~QuietQt() { qInstallMessageHandler(Previous); }
-    QuietQt(const QuietQt&) = delete;
-    QuietQt& operator=(const QuietQt&) = delete;
+/// Passes only Qt's errors on: the notes Qt prints when it starts up (such as a missing
+/// XDG_RUNTIME_DIR) would only clutter the runner's output.
+void QuietFilter(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "fraymind-sim: Qt: %s\n", qPrintable(message));
+}
 
-  private:
-    static void Filter(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "fraymind-sim: Qt: %s\n", qPrintable(message));
-    }
-    QtMessageHandler Previous;
-};
-
-/// A GUI application on the offscreen platform for as long as it lives, unless one runs
-/// already: glyphs need one, and a headless run has no display whatever the environment says.
-class OffscreenQt {
-  public:
-    OffscreenQt() {
+/// Starts a GUI application on the offscreen platform the first time a picture is drawn,
+/// unless one runs already: glyphs need one, and a headless run has no display whatever the
+/// environment says. It stays until the program ends: Qt refuses a second application after
+/// the first has gone, so one made and dropped per picture failed on the second picture.
+void StartQt() {
+    static const bool started = [] {
         static int argc = 3;
         static char arg0[] = "fraymind-sim";
         static char arg1[] = "-platform";
         static char arg2[] = "offscreen";
         static char* argv[] = {arg0, arg1, arg2, nullptr};
-        if (QGuiApplication::instance() == nullptr)
-            App = std::make_unique<QGuiApplication>(argc, argv);
-    }
-
-  private:
-    QuietQt Quiet;
-    std::unique_ptr<QGuiApplication> App;
-};
+        qInstallMessageHandler(&QuietFilter);
+        // Never deleted: the program's end takes it down with the module.
+        static QGuiApplication* const app =
+            QGuiApplication::instance() == nullptr ? new QGuiApplication(argc, argv) : nullptr;
+        (void)app;
+        return true;
+    }();
+    (void)started;
+}
 
 Result<std::string> EncodePng(const QImage& image, const char* what) {
     QByteArray encoded;
@@ -67,7 +58,7 @@ Result<std::string> EncodePng(const QImage& image, const char* what) {
 
 Result<std::string> EncodeArenaPng(const World& world) {
     try {
-        const OffscreenQt qt;
+        StartQt();
         QtTextRenderer text;
         Bitmap32 bitmap(world.ArenaWidth(), world.ArenaHeight());
         bitmap.SetTextRenderer(&text);
@@ -82,7 +73,7 @@ Result<std::string> EncodeArenaPng(const World& world) {
 Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rules,
                                   double arenaDiagonal, const std::string& heading) {
     try {
-        const OffscreenQt qt;
+        StartQt();
         return EncodePng(
             ResponseMapsPicture(map, rules, arenaDiagonal, QString::fromStdString(heading)),
             "the maps");
