@@ -2,16 +2,25 @@
 
 #include "formats/population_file.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace fraymind {
 
 namespace {
 /// The timer's period: as fast as the event loop allows; the speed sets the work per tick.
 constexpr int TickMilliseconds = 1;
+
+/// The refresh period of a screen that does not tell its rate.
+constexpr std::int64_t DefaultShowInterval = 1'000'000'000 / 60;
+/// The longest a tick at the top speed runs frames, whatever the screen's rate: the window
+/// keeps answering the user in between.
+constexpr std::int64_t LongestTick = 20'000'000;
 } // namespace
 
 class RunController::Relay final : public RunListener {
@@ -23,14 +32,30 @@ class RunController::Relay final : public RunListener {
         const bool replaced = !Owner.ChangingGeneration;
         Owner.ChangingGeneration = false;
         Owner.FollowSelection(replaced);
-        emit Owner.GenerationStarted();
+        if (Owner.HoldingEvents)
+            Owner.Held.GenerationStarted = true;
+        else
+            emit Owner.GenerationStarted();
     }
     void GenerationFinished(const Run&, const GenerationRecord&) override {
         Owner.ChangingGeneration = true;
-        emit Owner.GenerationFinished();
+        if (Owner.HoldingEvents)
+            Owner.Held.GenerationFinished = true;
+        else
+            emit Owner.GenerationFinished();
     }
-    void RankingChanged(const Run&) override { emit Owner.RankingChanged(); }
-    void FrameDone(const Run&) override { emit Owner.FrameDone(); }
+    void RankingChanged(const Run&) override {
+        if (Owner.HoldingEvents)
+            Owner.Held.RankingChanged = true;
+        else
+            emit Owner.RankingChanged();
+    }
+    void FrameDone(const Run&) override {
+        if (Owner.HoldingEvents)
+            Owner.Held.FrameDone = true;
+        else
+            emit Owner.FrameDone();
+    }
 
   private:
     RunController& Owner;
@@ -41,8 +66,13 @@ RunController::RunController(const RunSettings& settings, std::uint32_t seed, QO
       Events(std::make_unique<Relay>(*this)), FrameTimer(new QTimer(this)) {
     FrameTimer->setObjectName(QStringLiteral("T"));
     FrameTimer->setInterval(TickMilliseconds);
-    connect(FrameTimer, &QTimer::timeout, this, &RunController::Tick);
+    connect(FrameTimer, &QTimer::timeout, this, &RunController::TimerTick);
     Current->AddListener(*Events);
+    Elapsed.start();
+    Clock = [this] { return static_cast<std::int64_t>(Elapsed.nsecsElapsed()); };
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate = screen != nullptr ? screen->refreshRate() : 0.0;
+    ShowInterval = rate >= 1.0 ? static_cast<std::int64_t>(1e9 / rate) : DefaultShowInterval;
 }
 
 RunController::~RunController() {
@@ -51,6 +81,7 @@ RunController::~RunController() {
 }
 
 void RunController::Start() {
+    ShowHeldEvents();
     Current->Start();
     FrameTimer->start();
     emit RunStarted();
@@ -63,6 +94,8 @@ void RunController::ResetBots() {
 void RunController::ReplaceRun(RunSettings settings) {
     settings.Arena = Current->Settings().Arena;
     auto next = std::make_unique<Run>(settings, Seed);
+    // What the windows have not been told yet is about the run that goes now.
+    ShowHeldEvents();
     Current->RemoveListener(*Events);
     // The windows read the run only when told of an event; the new run's first event comes
     // once it is in place.
@@ -124,6 +157,46 @@ void RunController::SetArenaSize(int width, int height) {
 
 void RunController::Tick() {
     Current->AdvanceFrame(SpeedSetting);
+}
+
+void RunController::SetShowInterval(std::int64_t nanoseconds) {
+    assert(nanoseconds >= 0);
+    ShowInterval = nanoseconds;
+}
+
+void RunController::SetPacingClock(PacingClock clock) {
+    Clock = std::move(clock);
+}
+
+void RunController::TimerTick() {
+    if (SpeedSetting <= 1) {
+        // Every frame shown, as it runs; anything held back at a higher speed comes first.
+        ShowHeldEvents();
+        Tick();
+        return;
+    }
+    const std::int64_t start = Clock();
+    const std::int64_t due =
+        std::min(std::max(LastShown + ShowInterval, start), start + LongestTick);
+    HoldingEvents = true;
+    // Whole frames only, so that generation changes fall where the runner has them.
+    Current->AdvanceFrame(SpeedSetting);
+    if (SpeedSetting >= TopSpeed)
+        while (Clock() < due)
+            Current->AdvanceFrame(SpeedSetting);
+    HoldingEvents = false;
+    const std::int64_t now = Clock();
+    if (now - LastShown < ShowInterval) return;
+    LastShown = now;
+    ShowHeldEvents();
+}
+
+void RunController::ShowHeldEvents() {
+    const HeldEvents held = std::exchange(Held, HeldEvents{});
+    if (held.GenerationFinished) emit GenerationFinished();
+    if (held.GenerationStarted) emit GenerationStarted();
+    if (held.RankingChanged) emit RankingChanged();
+    if (held.FrameDone) emit FrameDone();
 }
 
 } // namespace fraymind

@@ -6,9 +6,12 @@
 #include "run/result.h"
 #include "run/run.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -23,7 +26,12 @@ class RunController final : public QObject {
     ~RunController() override;
 
     const Run& GetRun() const { return *Current; }
-    /// The timer that runs a frame at every tick once the run has started.
+    /// The slider's top position: as fast as the machine goes.
+    static constexpr int TopSpeed = 20;
+    /// A steady clock in nanoseconds, read only by the timer's pacing (TimerTick).
+    using PacingClock = std::function<std::int64_t()>;
+
+    /// The timer that calls TimerTick once the run has started.
     QTimer& Timer() { return *FrameTimer; }
     /// The speed slider's position, 0..20: each tick runs speed * speed steps (one at 0).
     int Speed() const { return SpeedSetting; }
@@ -53,8 +61,20 @@ class RunController final : public QObject {
     /// The arena follows the view's size; a resize in the middle of a generation only moves
     /// the walls.
     void SetArenaSize(int width, int height);
-    /// One timer tick: one frame at the current speed.
+    /// One frame at the current speed, every event passed on as it happens.
     void Tick();
+    /// The timer's tick. At speed 1 and below it is Tick. Above, the windows are told of the
+    /// frames at most once per ShowInterval, all at once at the end of a tick (what happened
+    /// since, each signal once: GenerationFinished, GenerationStarted, RankingChanged,
+    /// FrameDone), so that the arena is handed to the screen no faster than it shows it; and
+    /// at TopSpeed a tick runs whole frames one after the other until the next picture is
+    /// due. The frames are the run's own (AdvanceFrame), so the run is the runner's.
+    void TimerTick();
+    /// The least time between two pictures above speed 1: by default the period of the
+    /// primary screen's refresh (60 Hz where the screen does not say).
+    void SetShowInterval(std::int64_t nanoseconds);
+    /// Replaces the clock that TimerTick reads (a test's own clock).
+    void SetPacingClock(PacingClock clock);
 
   signals:
     /// The run has a population now (after "start", a load or new settings); after a load or
@@ -66,7 +86,8 @@ class RunController final : public QObject {
     void GenerationFinished();
     /// The bots may have been re-ranked.
     void RankingChanged();
-    /// A frame's steps have run: time to draw the arena.
+    /// A frame's steps have run: time to draw the arena. Under the timer above speed 1, at
+    /// most once per ShowInterval, for the last of the frames run since.
     void FrameDone();
     /// The user has selected another bot (its id) or none (-1).
     void SelectedBotChanged(int id);
@@ -90,7 +111,24 @@ class RunController final : public QObject {
     /// that discarded it, or after the population was replaced.
     void FollowSelection(bool populationReplaced);
 
+    /// Tells the windows of the events held back since the last picture, and resets them.
+    void ShowHeldEvents();
+
     QTimer* FrameTimer;
+    QElapsedTimer Elapsed;
+    PacingClock Clock;
+    std::int64_t ShowInterval = 0;
+    /// When the windows were last told, by Clock; none yet at the start.
+    std::int64_t LastShown = INT64_MIN / 2;
+    /// While true, the run's events are held back until the picture is due.
+    bool HoldingEvents = false;
+    /// The events held back since the windows were last told.
+    struct HeldEvents {
+        bool GenerationFinished = false;
+        bool GenerationStarted = false;
+        bool RankingChanged = false;
+        bool FrameDone = false;
+    } Held;
     int SpeedSetting = 0;
     int Selected = -1;
     /// Between a generation's end and the start of the next: the survivors carry over.
