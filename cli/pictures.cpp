@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 /// The folders to look in, in order: the program's own (where the build puts the module) and
 /// the install's folder for it, reached from the program's folder as the install lays them
-/// out (bin/ and lib/.../fraymind/ under one prefix).
+/// out (bin/ and the library folder's fraymind/modules/ under one prefix).
 std::vector<fs::path> ModuleFolders() {
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
