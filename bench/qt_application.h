@@ -10,6 +10,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace fraymind_bench {
 
@@ -20,9 +21,11 @@ inline void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QStrin
         std::fprintf(stderr, "fraymind-bench: Qt: %s\n", qPrintable(message));
 }
 
-/// Starts the application unless it runs already; it lives until the process ends.
+/// Starts the application unless it runs already; it lives until the process ends. On the
+/// platform that QT_QPA_PLATFORM names where it is set (xcb under Xvfb, to time the window
+/// as a display shows it), else offscreen.
 inline void EnsureQtApplication() {
-    static int argc = 3;
+    static int argc = std::getenv("QT_QPA_PLATFORM") != nullptr ? 1 : 3;
     static char arg0[] = "fraymind-bench";
     static char arg1[] = "-platform";
     static char arg2[] = "offscreen";

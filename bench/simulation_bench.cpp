@@ -1,7 +1,5 @@
 // The cost of the simulation against its floor, the networks alone. Every figure is also
 // given as bot-steps per second: one bot thinking once, or one network evaluated once.
-#include "numerics/neural_network.h"
-#include "numerics/random.h"
 #include "numerics/vector_state.h"
 #include "run/run.h"
 
@@ -9,8 +7,8 @@
 
 #include <array>
 #include <chrono>
-#include <memory>
-#include <vector>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -70,35 +68,63 @@ void BM_Generation(benchmark::State& state) {
 }
 BENCHMARK(BM_Generation)->Unit(benchmark::kMillisecond);
 
-/// The floor of a generation: 20 networks evaluated 15,000 times each, with the Evaluate
-/// the bots use and nothing else. The inputs run through a table of bearing and distance
-/// values like those the bots feed in, so that no pass can be folded into another.
+/// The floor of a generation: 20 networks of the default shape (2 inputs, 8 hidden neurons, 2
+/// outputs, activation response 0.8) evaluated 15,000 times each with nothing else. It is a
+/// plain loop of the networks' arithmetic written out here, with std::exp, and none of the
+/// project's code: a fixed yardstick that does not get faster when the simulation's own
+/// network code does. The inputs run through a table of values like those the bots feed in,
+/// so that no pass can be folded into another.
 class TFloor {
   public:
+    static constexpr int Hidden = 8;
+    static constexpr int Weights = Hidden * 3 + 2 * (Hidden + 1);
+    static constexpr double Response = 0.8;
+
     TFloor() {
-        Random rng(Seed);
-        for (int i = 0; i < Bots; ++i)
-            Nets.push_back(std::make_unique<NeuralNetwork>(Defaults.World.Network, rng));
+        // A fixed linear congruential sequence: weights of -0.5 to 0.5, inputs of -1 to 1.
+        std::uint64_t state = Seed;
+        const auto next = [&state] {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<double>(state >> 11) / 9007199254740992.0;
+        };
+        for (auto& net : Nets)
+            for (double& w : net)
+                w = next() - 0.5;
         for (double& x : Inputs)
-            x = rng.Real() * 2.0 - 1.0;
+            x = next() * 2.0 - 1.0;
     }
     /// One generation's worth of evaluations; returns how many.
     std::int64_t Run() const {
         ClearVectorUpperState();
         std::size_t k = 0;
-        const int steps = Defaults.Evolution.GenerationSteps;
-        for (int step = 0; step < steps; ++step)
+        for (int step = 0; step < Steps; ++step)
             for (const auto& net : Nets) {
                 double out[2];
-                net->Evaluate(std::span<const double>(&Inputs[k], 2), out);
+                Evaluate(net, &Inputs[k], out);
                 benchmark::DoNotOptimize(out);
                 k = (k + 2) % Inputs.size();
             }
-        return std::int64_t{steps} * Bots;
+        return std::int64_t{Steps} * NetCount;
     }
 
   private:
-    std::vector<std::unique_ptr<NeuralNetwork>> Nets;
+    static double Squash(double a) { return 1.0 / (1.0 + std::exp(-a / Response)); }
+    static void Evaluate(const std::array<double, Weights>& net, const double* x, double* out) {
+        const double* w = net.data();
+        double hidden[Hidden];
+        for (int j = 0; j < Hidden; ++j, w += 3)
+            hidden[j] = Squash(0.0 + w[0] * x[0] + w[1] * x[1] + w[2] * -1.0);
+        for (int j = 0; j < 2; ++j, w += Hidden + 1) {
+            double sum = 0.0;
+            for (int k = 0; k < Hidden; ++k)
+                sum = sum + w[k] * hidden[k];
+            out[j] = Squash(sum + w[Hidden] * -1.0);
+        }
+    }
+
+    static constexpr int NetCount = 20;
+    static constexpr int Steps = 15000;
+    std::array<std::array<double, Weights>, NetCount> Nets{};
     std::array<double, 2 * 1024> Inputs{};
 };
 
@@ -113,7 +139,7 @@ BENCHMARK(BM_GenerationFloor)->Unit(benchmark::kMillisecond);
 
 /// A generation and its floor taken turn about, the fastest of each kept. On a machine
 /// shared with other work the two figures above may be taken under different loads; this
-/// ratio of the two, which the goal of at most 1.3 is about, is much steadier.
+/// ratio of the two, which the goal of at most 1.25 is about, is much steadier.
 void BM_GenerationOverFloor(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const TFloor floor;

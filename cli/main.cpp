@@ -3,17 +3,15 @@
 #include "cli/maps.h"
 #include "cli/options.h"
 #include "cli/output_file.h"
+#include "cli/pictures.h"
 #include "cli/runner.h"
 #include "cli/tournament.h"
+#include "common/clock_seed.h"
 #include "formats/checkpoint_file.h"
 #include "formats/file_io.h"
 #include "formats/population_file.h"
 #include "formats/settings_file.h"
 #include "run/run.h"
-#ifdef FRAYMIND_PNG
-#include "cli/png.h"
-#endif
-#include "common/clock_seed.h"
 
 #include <cerrno>
 #include <csignal>
@@ -148,6 +146,18 @@ int main(int argc, char** argv) {
         if (!path->empty() && !options.PrintSettings)
             errors.push_back(std::string(name) + ": this fraymind-sim was built without Qt, which "
                                                  "draws the picture; build with -DFRAYMIND_UI=ON");
+#else
+    // The pictures are drawn by a module loaded only for them; one that cannot be loaded is
+    // known before any file is made.
+    std::string pictureOption;
+    for (const auto& [name, path] :
+         {std::pair{"--png", &options.PngPath}, std::pair{"--map-png", &options.MapPngPath},
+          std::pair{"--matrix-png", &options.MatrixPngPath},
+          std::pair{"--curves-png", &options.CurvesPngPath}})
+        if (pictureOption.empty() && !path->empty()) pictureOption = name;
+    if (errors.empty() && !pictureOption.empty() && !options.PrintSettings)
+        if (Result<void> pictures = LoadPictures(); !pictures)
+            errors.push_back(pictureOption + ": " + pictures.Error());
 #endif
     if (!errors.empty()) {
         PrintErrors(JoinLines(errors));
@@ -302,13 +312,11 @@ int main(int argc, char** argv) {
             if (!document) save.Fail(document.Error());
             if (!document || !save.Write(*document)) failed.push_back(save.Error());
         }
-#ifdef FRAYMIND_PNG
         if (!options.PngPath.empty()) {
             Result<std::string> picture = EncodeArenaPng(run.GetWorld());
             if (!picture) png.Fail(picture.Error());
             if (!picture || !png.Write(*picture)) failed.push_back(png.Error());
         }
-#endif
         for (std::string& failure : WriteResponseMapsOfRun(run, options, maps))
             failed.push_back(std::move(failure));
         return failed;

@@ -1,12 +1,10 @@
 #include "cli/maps.h"
 
 #include "cli/numbers.h"
+#include "cli/pictures.h"
 #include "run/run.h"
 #include "run/settings.h"
 #include "sim/world.h"
-#ifdef FRAYMIND_PNG
-#include "cli/png.h"
-#endif
 
 #include <cassert>
 
@@ -103,7 +101,6 @@ std::vector<std::string> WriteResponseMaps(const MappedBot& bot, const BotSettin
         ComputeResponseMap(bot.Network, rules, options.MapSize, options.MapSize);
     if (!options.MapCsvPath.empty() && !files.Csv.Write(ResponseMapCsv(map)))
         failed.push_back(files.Csv.Error());
-#ifdef FRAYMIND_PNG
     if (!options.MapPngPath.empty()) {
         const Result<std::string> picture =
             EncodeMapsPng(map, rules, ArenaDiagonal(arenaWidth, arenaHeight),
@@ -111,10 +108,6 @@ std::vector<std::string> WriteResponseMaps(const MappedBot& bot, const BotSettin
         if (!picture) files.Png.Fail(picture.Error());
         if (!picture || !files.Png.Write(*picture)) failed.push_back(files.Png.Error());
     }
-#else
-    (void)arenaWidth;
-    (void)arenaHeight;
-#endif
     return failed;
 }
 

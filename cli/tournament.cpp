@@ -3,7 +3,7 @@
 #include "cli/numbers.h"
 #include "cli/progress.h"
 #ifdef FRAYMIND_PNG
-#include "cli/png.h"
+#include "cli/pictures.h"
 #endif
 
 #include <chrono>

@@ -1,10 +1,13 @@
 #include "numerics/neural_network.h"
 
+#include "numerics/exp.h"
 #include "numerics/random.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 namespace fraymind {
 
@@ -47,14 +50,110 @@ void NeuralNetwork::LoadWeights(std::span<const double> weights) {
 }
 
 double NeuralNetwork::Squash(double a, double p) {
-    return 1.0 / (1.0 + std::exp(-a / p));
+    return 1.0 / (1.0 + Exp(-a / p));
 }
 
 double NeuralNetwork::RandomWeight(Random& rng) {
     return static_cast<double>(rng.Below(10000) - 5000) / 10000.0;
 }
 
+namespace {
+
+/// The activation, inline: the same operations as Squash.
+inline double Activate(double a, double p) {
+    return 1.0 / (1.0 + Exp(-a / p));
+}
+
+/// sum + term with the sum as the first operand of the machine's addition. The compiler may
+/// swap the operands of an addition, as it does once the loop below is unrolled; that changes
+/// nothing but which NaN comes out when both are NaN (x86 passes on the first operand's). The
+/// plain loop keeps its running sum first, and so does this.
+inline double AddTerm(double sum, double term) {
+#if defined(__x86_64__) && defined(__AVX__)
+    double result;
+    asm("vaddsd %2, %1, %0" : "=x"(result) : "x"(sum), "x"(term));
+    return result;
+#elif defined(__x86_64__)
+    asm("addsd %1, %0" : "+x"(sum) : "x"(term));
+    return sum;
+#else
+    return sum + term;
+#endif
+}
+
+/// One neuron of n inputs x with weights w (the bias last), in the order of the plain loop:
+/// the sum starts at 0.0 and adds each product in turn, then the bias times -1.
+template <int N> inline double Neuron(const double* w, const double* x, double p) {
+    double sum = 0.0;
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+        sum = AddTerm(sum, w[k] * x[k]);
+    sum = sum + w[N] * -1.0;
+    return Activate(sum, p);
+}
+
+/// A layer of M neurons of N inputs each; returns the weights after it.
+template <int M, int N>
+inline const double* Layer(const double* w, const double* x, double* y, double p) {
+    for (int j = 0; j < M; ++j) {
+        y[j] = Neuron<N>(w, x, p);
+        w += N + 1;
+    }
+    return w;
+}
+
+/// A network of 2 inputs, 2 outputs and hidden layers of Width neurons, with every loop
+/// bound known to the compiler: the plain loop's operations in the plain loop's order,
+/// without its bookkeeping.
+template <int Width>
+void EvaluateOfWidth(const double* w, int hiddenLayers, double p, const double* inputs,
+                     double* outputs) {
+    if (hiddenLayers == 0) {
+        Layer<2, 2>(w, inputs, outputs, p);
+        return;
+    }
+    double layerA[Width];
+    double layerB[Width];
+    w = Layer<Width, 2>(w, inputs, layerA, p);
+    double* x = layerA;
+    double* y = layerB;
+    for (int l = 1; l < hiddenLayers; ++l) {
+        w = Layer<Width, Width>(w, x, y, p);
+        std::swap(x, y);
+    }
+    Layer<2, Width>(w, x, outputs, p);
+}
+
+using ShapedEvaluation = void (*)(const double*, int, double, const double*, double*);
+
+/// Hidden layers up to this wide have an evaluation of their own; wider ones spend little of
+/// their time on the loops' bookkeeping and take the plain loop.
+constexpr int ShapedWidths = 16;
+
+template <std::size_t... W>
+constexpr std::array<ShapedEvaluation, sizeof...(W)>
+MakeShapedEvaluations(std::index_sequence<W...>) {
+    return {&EvaluateOfWidth<static_cast<int>(W) + 1>...};
+}
+
+/// The evaluation of hidden layers of i + 1 neurons at index i.
+constexpr auto ShapedEvaluations = MakeShapedEvaluations(std::make_index_sequence<ShapedWidths>());
+
+} // namespace
+
 void NeuralNetwork::Evaluate(std::span<const double> inputs, std::span<double> outputs) const {
+    assert(static_cast<int>(inputs.size()) == Shape.Inputs);
+    assert(static_cast<int>(outputs.size()) == Shape.Outputs);
+    if (Shape.Inputs == 2 && Shape.Outputs == 2 && Shape.NeuronsPerHidden <= ShapedWidths) {
+        ShapedEvaluations[static_cast<std::size_t>(Shape.NeuronsPerHidden - 1)](
+            FlatWeights.data(), Shape.HiddenLayers, Shape.ActivationResponse, inputs.data(),
+            outputs.data());
+        return;
+    }
+    EvaluatePlain(inputs, outputs);
+}
+
+void NeuralNetwork::EvaluatePlain(std::span<const double> inputs, std::span<double> outputs) const {
     assert(static_cast<int>(inputs.size()) == Shape.Inputs);
     assert(static_cast<int>(outputs.size()) == Shape.Outputs);
     double layerA[MaxNeuronsPerLayer];
@@ -72,7 +171,7 @@ void NeuralNetwork::Evaluate(std::span<const double> inputs, std::span<double> o
                 sum = sum + w[k] * x[k];
             // The bias acts on a constant input of -1: a threshold subtracted from the sum.
             sum = sum + w[n] * -1.0;
-            y[j] = Squash(sum, Shape.ActivationResponse);
+            y[j] = Activate(sum, Shape.ActivationResponse);
             w += n + 1;
         }
         x = y;

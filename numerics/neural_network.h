@@ -67,7 +67,12 @@ class NeuralNetwork {
     /// Overwrites every weight in flat order; weights must hold exactly WeightCount() values.
     void LoadWeights(std::span<const double> weights);
     /// One forward pass: inputs holds Settings().Inputs values, outputs gets Settings().Outputs.
+    /// Bit for bit EvaluatePlain, by code made for the network's shape where there is one.
     void Evaluate(std::span<const double> inputs, std::span<double> outputs) const;
+    /// The forward pass as the plain formula, layer by layer, neuron by neuron: each neuron's
+    /// sum starts at 0.0, adds weight times input in input order, then the bias weight times
+    /// -1, and gives Squash(sum, p). Evaluate's reference.
+    void EvaluatePlain(std::span<const double> inputs, std::span<double> outputs) const;
     /// Neurons of all layers together, hidden and output: the size of Activations().
     int NeuronCount() const;
     /// One forward pass that keeps every neuron's output, layer by layer and neuron by neuron

@@ -65,6 +65,17 @@ hash -r
 work=$(mktemp -d)
 fraymind-sim --seed 1 --steps 100 --save "$work/p.fraymind.json" 2>/dev/null ||
   fail "the installed fraymind-sim cannot run"
+# The pictures come from the module that the package installs beside the program's libraries;
+# the program itself loads Qt only for them.
+! ldd /usr/bin/fraymind-sim | grep -q Qt || fail "the installed fraymind-sim links Qt"
+fraymind-sim --seed 3 --steps 500 --png "$work/arena.png" --map-png "$work/maps.png" 2>"$work/err" ||
+  fail "the installed fraymind-sim cannot draw its pictures: $(cat "$work/err")"
+module=$(dpkg -L fraymind | grep '/fraymind-sim-pictures\.so$') ||
+  fail "the package has no picture module"
+for picture in arena.png maps.png; do
+  [ "$(head -c 8 "$work/$picture" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "the installed fraymind-sim wrote no PNG to $picture"
+done
 rm -rf "$work"
 # The window must still be up after a few seconds, with nothing to show it on.
 status=0
@@ -113,7 +124,7 @@ installed=0
 hash -r
 ! command -v fraymind-sim >/dev/null || fail "fraymind-sim is still installed"
 ! command -v fraymind >/dev/null || fail "fraymind is still installed"
-for file in /usr/bin/fraymind /usr/bin/fraymind-sim "$completion" \
+for file in /usr/bin/fraymind /usr/bin/fraymind-sim "$module" "$completion" \
   "/usr/share/applications/$app.desktop" "/usr/share/mime/$mime.xml"; do
   [ ! -e "$file" ] || fail "$file is still there after the package was removed"
 done

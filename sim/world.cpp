@@ -11,6 +11,11 @@ namespace {
 double RankKey(const Bot& bot) {
     return std::nearbyint(double(bot.Score));
 }
+
+/// The most bots that think together. Each bot's senses and network are a long chain of
+/// dependent operations (square roots, divisions, exp); a few chains side by side keep the
+/// processor busy while each one waits, and more than fit its reorder window gain nothing.
+constexpr std::size_t MaxBotsTogether = 8;
 } // namespace
 
 World::World(const WorldSettings& settings, int topCount, std::unique_ptr<Random> rng)
@@ -102,13 +107,69 @@ void World::AwardHit(int shooterId) {
     }
 }
 
-void World::MoveBots() {
+void World::MoveBotsOneByOne() {
     for (const auto& bot : Bots)
         bot->Think();
 }
 
+std::size_t World::BotsThinkingTogether(std::size_t first) const {
+    const std::size_t end = std::min(Bots.size(), first + MaxBotsTogether);
+    std::size_t last = first + 1;
+    for (; last < end; ++last) {
+        // A bot without a target looks at every bot's place; one that follows a bot of the
+        // group would read its place before that bot has moved.
+        const Bot* target = Bots[last]->Target;
+        if (target == nullptr) break;
+        bool followsTheGroup = false;
+        for (std::size_t i = first; i < last; ++i)
+            followsTheGroup = followsTheGroup || Bots[i].get() == target;
+        if (followsTheGroup) break;
+    }
+    return last - first;
+}
+
+void World::MoveBots() {
+    const std::size_t count = Bots.size();
+    for (std::size_t first = 0; first < count;) {
+        const std::size_t n = BotsThinkingTogether(first);
+        Bot* bots[MaxBotsTogether];
+        for (std::size_t i = 0; i < n; ++i)
+            bots[i] = Bots[first + i].get();
+        // Think, phase by phase. Sensing reads only the places of the targets, which no bot
+        // of the group moves before it has sensed, as one by one; the first bot may look for
+        // a target among all the places, none of which the group has changed yet.
+        for (std::size_t i = 0; i < n; ++i)
+            bots[i]->Sense();
+        double inputs[MaxBotsTogether][2];
+        double outputs[MaxBotsTogether][2];
+        for (std::size_t i = 0; i < n; ++i) {
+            // A target found just now is acted on with the old senses, as in Think.
+            if (bots[i]->Target == nullptr) continue;
+            bots[i]->ComputeInputs();
+            inputs[i][0] = bots[i]->BearingInput;
+            inputs[i][1] = bots[i]->DistanceInput;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (bots[i]->Target != nullptr) bots[i]->Brain.Evaluate(inputs[i], outputs[i]);
+        // Moving and firing in list order: a shot reads its target's place, which a bot later
+        // in the group has not changed yet, as one by one.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (bots[i]->Target == nullptr) continue;
+            bots[i]->ApplyOutputs(outputs[i]);
+            bots[i]->TryFire();
+        }
+        first += n;
+    }
+}
+
 void World::Step() {
     MoveBots();
+    MoveBullets();
+    StepsInGeneration = StepsInGeneration + 1;
+}
+
+void World::StepOneByOne() {
+    MoveBotsOneByOne();
     MoveBullets();
     StepsInGeneration = StepsInGeneration + 1;
 }

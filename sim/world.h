@@ -72,14 +72,24 @@ class World {
     /// it to Bots and counts NextBotId on.
     Bot& AddBot();
     /// One simulation step: every bot thinks in list order, then every bullet moves; the
-    /// step is counted in StepsInGeneration.
+    /// step is counted in StepsInGeneration. Bot for bot what StepOneByOne does, with the
+    /// bots taken in groups whose thinking overlaps (see MoveBots).
     void Step();
+    /// The same step with each bot thinking whole before the next begins: the definition
+    /// that Step keeps to.
+    void StepOneByOne();
     /// Starts a generation on the bots as they are: no bullets, bullet ids, steps, hits and
     /// respawns from 0, and a fresh ranking.
     void BeginGeneration();
 
     void FireBullet(const Bot& shooter, Vec2 direction);
+    /// Every bot thinks, in list order, in groups of bots next to each other in Bots of
+    /// which none follows an earlier one of its group, and only the first may be without a
+    /// target. In a group all bots sense, then all networks are evaluated, then the bots
+    /// move and fire in order: every bot reads exactly what it reads in MoveBotsOneByOne.
     void MoveBots();
+    /// Every bot thinks in list order, one after the other (Bot::Think).
+    void MoveBotsOneByOne();
     void MoveBullets();
     /// Hits the first bot in Bots within reach of the bullet, other than its shooter.
     bool BulletHit(const Bullet& bullet);
@@ -90,6 +100,9 @@ class World {
     void CountRespawn() { ++Respawns; }
 
   private:
+    /// How many bots from Bots[first] on think together in MoveBots (at least one).
+    std::size_t BotsThinkingTogether(std::size_t first) const;
+
     WorldSettings Rules;
     std::unique_ptr<Random> RandomSource;
     int Width = 0;

@@ -45,7 +45,7 @@ constexpr int GenerationTop = 12;
 constexpr int ScreenMargin = 290; // the window leaves this much of the screen's width
 constexpr int WindowLeft = 50;
 constexpr int WindowTop = 50;
-constexpr int MaxSpeed = 20;
+constexpr int MaxSpeed = RunController::TopSpeed;
 
 /// The file the user picked in a confirmed dialog, as the file system spells it.
 std::filesystem::path ChosenPath(const QFileDialog& dialog) {

@@ -3,10 +3,13 @@
 #include "formats/checkpoint_file.h"
 #include "formats/population_file.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace fraymind {
 
@@ -15,6 +18,12 @@ namespace {
 constexpr int TickMilliseconds = 1;
 /// The steps per second are counted over this long, so that the figure can be read.
 constexpr qint64 RateMilliseconds = 500;
+
+/// The refresh period of a screen that does not tell its rate.
+constexpr std::int64_t DefaultShowInterval = 1'000'000'000 / 60;
+/// The longest a tick at the top speed runs frames, whatever the screen's rate: the window
+/// keeps answering the user in between.
+constexpr std::int64_t LongestTick = 20'000'000;
 } // namespace
 
 class RunController::Relay final : public RunListener {
@@ -29,7 +38,10 @@ class RunController::Relay final : public RunListener {
         Owner.GenerationClock.restart();
         Owner.GenerationTimed = true;
         Owner.FollowSelection(replaced);
-        emit Owner.GenerationStarted();
+        if (Owner.HoldingEvents)
+            Owner.Held.GenerationStarted = true;
+        else
+            emit Owner.GenerationStarted();
     }
     void GenerationFinished(const Run&, const GenerationRecord&) override {
         Owner.ChangingGeneration = true;
@@ -38,11 +50,23 @@ class RunController::Relay final : public RunListener {
             Owner.LastGenerationTime = double(Owner.GenerationMilliseconds + running) / 1000.0;
         else
             Owner.LastGenerationTime.reset();
-        emit Owner.GenerationFinished();
+        if (Owner.HoldingEvents)
+            Owner.Held.GenerationFinished = true;
+        else
+            emit Owner.GenerationFinished();
     }
-    void RankingChanged(const Run&) override { emit Owner.RankingChanged(); }
+    void RankingChanged(const Run&) override {
+        if (Owner.HoldingEvents)
+            Owner.Held.RankingChanged = true;
+        else
+            emit Owner.RankingChanged();
+    }
     void FrameDone(const Run&) override {
-        if (!Owner.QuietFrames) emit Owner.FrameDone();
+        if (Owner.QuietFrames) return;
+        if (Owner.HoldingEvents)
+            Owner.Held.FrameDone = true;
+        else
+            emit Owner.FrameDone();
     }
 
   private:
@@ -55,11 +79,16 @@ RunController::RunController(const RunSettings& settings, std::uint32_t seed, QO
       FrameTimer(new QTimer(this)) {
     FrameTimer->setObjectName(QStringLiteral("T"));
     FrameTimer->setInterval(TickMilliseconds);
-    connect(FrameTimer, &QTimer::timeout, this, &RunController::Tick);
+    connect(FrameTimer, &QTimer::timeout, this, &RunController::TimerTick);
     Recorder->Fame.Settings = Current->Settings();
     // The hall of fame first, so that a window told of a finished generation finds its entry.
     Current->AddListener(*Recorder);
     Current->AddListener(*Events);
+    Elapsed.start();
+    Clock = [this] { return static_cast<std::int64_t>(Elapsed.nsecsElapsed()); };
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate = screen != nullptr ? screen->refreshRate() : 0.0;
+    ShowInterval = rate >= 1.0 ? static_cast<std::int64_t>(1e9 / rate) : DefaultShowInterval;
 }
 
 RunController::~RunController() {
@@ -69,6 +98,7 @@ RunController::~RunController() {
 }
 
 void RunController::Start() {
+    ShowHeldEvents();
     Current->Start();
     Running();
     emit RunStarted();
@@ -91,6 +121,8 @@ void RunController::ResetBots() {
 void RunController::ReplaceRun(RunSettings settings, bool ownArena) {
     if (!ownArena) settings.Arena = Current->Settings().Arena;
     auto next = std::make_unique<Run>(settings, Seed);
+    // What the windows have not been told yet is about the run that goes now.
+    ShowHeldEvents();
     Current->RemoveListener(*Events);
     Current->RemoveListener(*Recorder);
     // The windows read the run only when told of an event; the new run's first event comes
@@ -215,6 +247,8 @@ void RunController::SetPaused(bool paused) {
     IsPaused = paused;
     if (paused) {
         FrameTimer->stop();
+        // The windows show the run where it stopped, not the last frame shown before.
+        ShowHeldEvents();
         GenerationMilliseconds += GenerationClock.elapsed();
         Rate = 0;
     } else {
@@ -239,6 +273,47 @@ void RunController::StepToGenerationEnd() {
         Current->AdvanceFrame(SpeedSetting);
     QuietFrames = false;
     emit FrameDone();
+}
+
+void RunController::SetShowInterval(std::int64_t nanoseconds) {
+    assert(nanoseconds >= 0);
+    ShowInterval = nanoseconds;
+}
+
+void RunController::SetPacingClock(PacingClock clock) {
+    Clock = std::move(clock);
+}
+
+void RunController::TimerTick() {
+    if (IsPaused) return;
+    if (SpeedSetting <= 1) {
+        // Every frame shown, as it runs; anything held back at a higher speed comes first.
+        ShowHeldEvents();
+        Tick();
+        return;
+    }
+    const std::int64_t start = Clock();
+    const std::int64_t due =
+        std::min(std::max(LastShown + ShowInterval, start), start + LongestTick);
+    HoldingEvents = true;
+    // Whole frames only, so that generation changes fall where the runner has them.
+    CountSteps(Current->AdvanceFrame(SpeedSetting));
+    if (SpeedSetting >= TopSpeed)
+        while (Clock() < due)
+            CountSteps(Current->AdvanceFrame(SpeedSetting));
+    HoldingEvents = false;
+    const std::int64_t now = Clock();
+    if (now - LastShown < ShowInterval) return;
+    LastShown = now;
+    ShowHeldEvents();
+}
+
+void RunController::ShowHeldEvents() {
+    const HeldEvents held = std::exchange(Held, HeldEvents{});
+    if (held.GenerationFinished) emit GenerationFinished();
+    if (held.GenerationStarted) emit GenerationStarted();
+    if (held.RankingChanged) emit RankingChanged();
+    if (held.FrameDone) emit FrameDone();
 }
 
 } // namespace fraymind

@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +31,12 @@ class RunController final : public QObject {
     /// The hall of fame of the run: an entry for every generation it has finished (a loaded
     /// run's from the loaded generation on), up to date when GenerationFinished is told.
     const HallOfFame& Fame() const { return Recorder->Fame; }
-    /// The timer that runs a frame at every tick once the run has started.
+    /// The slider's top position: as fast as the machine goes.
+    static constexpr int TopSpeed = 20;
+    /// A steady clock in nanoseconds, read only by the timer's pacing (TimerTick).
+    using PacingClock = std::function<std::int64_t()>;
+
+    /// The timer that calls TimerTick once the run has started.
     QTimer& Timer() { return *FrameTimer; }
     /// The speed slider's position, 0..20: each tick runs speed * speed steps (one at 0).
     int Speed() const { return SpeedSetting; }
@@ -76,7 +83,7 @@ class RunController final : public QObject {
     /// The arena follows the view's size; a resize in the middle of a generation only moves
     /// the walls.
     void SetArenaSize(int width, int height);
-    /// One timer tick: one frame at the current speed.
+    /// One frame at the current speed, every event passed on as it happens.
     void Tick();
     /// Pauses or resumes a started run; tells PausedChanged when that changes.
     void SetPaused(bool paused);
@@ -86,6 +93,18 @@ class RunController final : public QObject {
     /// "step to the end of the generation": frames at the current speed until the generation
     /// changes, while paused. The arena is drawn once, at the end.
     void StepToGenerationEnd();
+    /// The timer's tick. At speed 1 and below it is Tick. Above, the windows are told of the
+    /// frames at most once per ShowInterval, all at once at the end of a tick (what happened
+    /// since, each signal once: GenerationFinished, GenerationStarted, RankingChanged,
+    /// FrameDone), so that the arena is handed to the screen no faster than it shows it; and
+    /// at TopSpeed a tick runs whole frames one after the other until the next picture is
+    /// due. The frames are the run's own (AdvanceFrame), so the run is the runner's.
+    void TimerTick();
+    /// The least time between two pictures above speed 1: by default the period of the
+    /// primary screen's refresh (60 Hz where the screen does not say).
+    void SetShowInterval(std::int64_t nanoseconds);
+    /// Replaces the clock that TimerTick reads (a test's own clock).
+    void SetPacingClock(PacingClock clock);
 
   signals:
     /// The run has a population now (after "start", a load or new settings); after a load or
@@ -98,6 +117,8 @@ class RunController final : public QObject {
     /// The bots may have been re-ranked.
     void RankingChanged();
     /// A frame's steps have run: time to draw the arena. Also after a checkpoint was opened.
+    /// Under the timer above speed 1, at most once per ShowInterval, for the last of the
+    /// frames run since.
     void FrameDone();
     /// The run was paused (true) or resumed (false).
     void PausedChanged(bool paused);
@@ -132,7 +153,24 @@ class RunController final : public QObject {
     /// that discarded it, or after the population was replaced.
     void FollowSelection(bool populationReplaced);
 
+    /// Tells the windows of the events held back since the last picture, and resets them.
+    void ShowHeldEvents();
+
     QTimer* FrameTimer;
+    QElapsedTimer Elapsed;
+    PacingClock Clock;
+    std::int64_t ShowInterval = 0;
+    /// When the windows were last told, by Clock; none yet at the start.
+    std::int64_t LastShown = INT64_MIN / 2;
+    /// While true, the run's events are held back until the picture is due.
+    bool HoldingEvents = false;
+    /// The events held back since the windows were last told.
+    struct HeldEvents {
+        bool GenerationFinished = false;
+        bool GenerationStarted = false;
+        bool RankingChanged = false;
+        bool FrameDone = false;
+    } Held;
     int SpeedSetting = 0;
     int Selected = -1;
     /// Between a generation's end and the start of the next: the survivors carry over.

@@ -104,18 +104,18 @@ TEST(SimPngTest, PictureAndPopulationFileAreBothWritten) {
     EXPECT_EQ(FilesIn(dir.Path), (std::set<std::string>{"arena.png", "pop.json"}));
 }
 
-// Qt brings its platform up once per process: a second picture must not need it again.
-TEST(SimPngTest, TheArenaAndTheMapsAreBothDrawnInOneRun) {
+// Both pictures in one run: Qt is started once for the two; a second start after the first
+// had ended aborted the runner.
+TEST(SimPngTest, ArenaAndMapsInOneRun) {
     TempDir dir;
-    const auto run =
-        RunSim({"--seed", "4", "--steps", "3", "--png", (dir.Path / "arena.png").string(),
-                "--map-png", (dir.Path / "maps.png").string(), "--map-size", "8"});
+    const fs::path arena = dir.Path / "arena.png";
+    const fs::path maps = dir.Path / "maps.png";
+    const auto run = RunSim(
+        {"--seed", "3", "--steps", "50", "--png", arena.string(), "--map-png", maps.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Err.find("Qt"), std::string::npos) << run.Err;
-    for (const char* name : {"arena.png", "maps.png"}) {
+    for (const fs::path& png : {arena, maps}) {
         QImage picture;
-        EXPECT_TRUE(picture.load(QString::fromStdString((dir.Path / name).string()), "PNG"))
-            << name;
+        EXPECT_TRUE(picture.load(QString::fromStdString(png.string()), "PNG")) << png;
     }
 }
 
@@ -147,6 +147,42 @@ TEST(SimPngTest, RefusedPathExitsWith2AndCreatesNothing) {
         EXPECT_NE(run.Err.find("--png"), std::string::npos) << run.Err;
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
         EXPECT_TRUE(FilesIn(dir.Path).empty());
+    }
+}
+
+// Qt takes longer to load than a short run takes: the runner loads it with the picture
+// module, and only when a picture is asked for.
+TEST(SimPngTest, TheRunnerItselfNeedsNoQtLibrary) {
+    const auto libraries = fraymind_test::RunProgram("/usr/bin/ldd", {FRAYMIND_SIM_PATH});
+    ASSERT_EQ(libraries.Status, 0) << libraries.Err;
+    EXPECT_NE(libraries.Out.find("libc.so"), std::string::npos) << libraries.Out;
+    EXPECT_EQ(libraries.Out.find("Qt"), std::string::npos) << libraries.Out;
+}
+
+// A runner without its picture module (copied away from it, say) still runs without
+// pictures; asked for one, it refuses before any file is made, saying where it looked.
+TEST(SimPngTest, WithoutThePictureModulePicturesAreRefusedUpFront) {
+    TempDir dir;
+    const fs::path alone = dir.Path / "bin" / "fraymind-sim";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(FRAYMIND_SIM_PATH, alone);
+    const fs::path out = dir.Path / "out";
+    fs::create_directories(out);
+    const auto plain = fraymind_test::RunProgram(alone.string(), {"--seed", "1", "--steps", "5"});
+    EXPECT_EQ(plain.Status, 0) << plain.Err;
+
+    for (const std::string option : {"--png", "--map-png"}) {
+        SCOPED_TRACE(option);
+        const auto run = fraymind_test::RunProgram(
+            alone.string(), {"--seed", "1", "--steps", "5", "--stats", (out / "s.csv").string(),
+                             option, (out / "a.png").string()});
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Err.find(option + ": cannot find the picture module"), std::string::npos)
+            << run.Err;
+        EXPECT_NE(run.Err.find((alone.parent_path() / "fraymind-sim-pictures.so").string()),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_TRUE(FilesIn(out).empty());
     }
 }
 

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <ostream>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -332,6 +337,96 @@ TEST(NeuralNetworkTest, ActivationsEndInEvaluatesOutputsAndFollowTheFlatOrder) {
                 all[0], NeuralNetwork::Squash(weights[0] * b + weights[1] * 0.25 - weights[2], p));
         }
     }
+}
+
+/// The network's formula written out plainly, with std::exp: per layer, per neuron, a sum
+/// from 0.0 over weight times input in input order, plus the bias weight times -1, then
+/// 1 / (1 + e^(-sum / p)).
+std::vector<double> PlainFormula(const NetworkSettings& shape, std::span<const double> weights,
+                                 std::vector<double> x) {
+    std::size_t w = 0;
+    for (int l = 0; l < shape.LayerCount(); ++l) {
+        std::vector<double> y;
+        for (int j = 0; j < shape.NeuronsIn(l); ++j) {
+            double sum = 0.0;
+            for (const double input : x)
+                sum = sum + weights[w++] * input;
+            sum = sum + weights[w++] * -1.0;
+            y.push_back(1.0 / (1.0 + std::exp(-sum / shape.ActivationResponse)));
+        }
+        x = y;
+    }
+    return x;
+}
+
+std::uint64_t Bits(double x) {
+    return std::bit_cast<std::uint64_t>(x);
+}
+
+// Evaluate takes code made for the network's shape where there is one; it must give the plain
+// formula's bits for every shape, also where the order of the operations shows: signed zeros,
+// sums that overflow, infinities and NaNs of either sign (-a / p and a / -p differ for a NaN).
+TEST(NeuralNetworkTest, EvaluateIsThePlainFormulaBitForBit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double specials[] = {
+        0.0,      -0.0,   1.0,  -1.0, 0.3,  1e308,
+        -1e308,   inf,    -inf, nan,  -nan, std::bit_cast<double>(0x7FF80000DEADBEEFull),
+        4.9e-324, -1e-310};
+    std::vector<std::pair<double, double>> inputs;
+    for (const double a : specials) {
+        inputs.emplace_back(a, 0.25);
+        inputs.emplace_back(-0.75, a);
+        inputs.emplace_back(a, a);
+    }
+    // Two different NaNs meet: which one a sum passes on depends on the order of the terms.
+    inputs.emplace_back(nan, -nan);
+    inputs.emplace_back(-nan, specials[11]);
+    inputs.emplace_back(inf, -inf);
+    std::mt19937_64 random(42);
+    // Weight sets: first draws, evolved sizes, every weight a signed zero of random sign (the
+    // sums are zeros of either sign), and sizes that overflow the sums.
+    const auto weightSets = [&](int count) {
+        std::uniform_real_distribution<double> small(-0.5, 0.5);
+        std::uniform_real_distribution<double> evolved(-40.0, 40.0);
+        std::vector<std::vector<double>> sets(4,
+                                              std::vector<double>(static_cast<std::size_t>(count)));
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            sets[0][k] = small(random);
+            sets[1][k] = evolved(random);
+            sets[2][k] = random() % 2 == 0 ? 0.0 : -0.0;
+            sets[3][k] = (random() % 2 == 0 ? 1.0 : -1.0) * 1.5e308;
+        }
+        return sets;
+    };
+    for (const int layers : {0, 1, 2, 4})
+        for (const int width : {1, 2, 3, 7, 8, 9, 16, 17, 40, 64}) {
+            if (layers == 0 && width > 1) continue;
+            for (const double p : {0.8, 0.05, -3.0}) {
+                NetworkSettings shape = Shape(layers, width);
+                shape.ActivationResponse = p;
+                for (const std::vector<double>& weights : weightSets(shape.WeightCount())) {
+                    const NeuralNetwork net(shape, weights);
+                    for (const auto& [a, b] : inputs) {
+                        const double in[2] = {a, b};
+                        double shaped[2];
+                        double plain[2];
+                        net.Evaluate(in, shaped);
+                        net.EvaluatePlain(in, plain);
+                        const std::vector<double> want = PlainFormula(shape, weights, {a, b});
+                        for (int o = 0; o < 2; ++o) {
+                            ASSERT_EQ(Bits(plain[o]), Bits(want[static_cast<std::size_t>(o)]))
+                                << layers << "x" << width << " p " << p << " inputs " << a << ", "
+                                << b << " output " << o;
+                            ASSERT_EQ(Bits(shaped[o]), Bits(want[static_cast<std::size_t>(o)]))
+                                << layers << "x" << width << " p " << p << " inputs " << a << ", "
+                                << b << " output " << o;
+                        }
+                    }
+                }
+            }
+        }
 }
 
 TEST(NeuralNetworkTest, Squash) {

@@ -1,0 +1,35 @@
+// The runner's pictures. They are drawn with Qt in the picture module
+// (pictures/picture_module.h), which these functions load the first time a picture is asked
+// for: a run without pictures never loads Qt.
+#pragma once
+
+#include "run/result.h"
+
+#include <string>
+
+namespace fraymind {
+
+class World;
+struct BotSettings;
+struct ResponseMap;
+struct TournamentResult;
+
+/// Loads the picture module unless it is loaded: from the program's own folder (the build
+/// tree), else from where the install puts it beside the program's folder. A refusal names
+/// the places tried and why the module could not be used. Every later call gives the same
+/// answer.
+Result<void> LoadPictures();
+
+/// The arena as the window shows it, as a PNG (see pictures/png.h); fails when the module
+/// cannot be loaded.
+Result<std::string> EncodeArenaPng(const World& world);
+/// A bot's response maps as a PNG (see pictures/png.h); fails when the module cannot be
+/// loaded.
+Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rules,
+                                  double arenaDiagonal, const std::string& heading);
+/// A tournament's matrix as a heat map and its curves as a chart, as PNGs (see
+/// pictures/png.h); each fails when the module cannot be loaded.
+Result<std::string> EncodeMatrixPng(const TournamentResult& result, const std::string& heading);
+Result<std::string> EncodeCurvesPng(const TournamentResult& result, const std::string& heading);
+
+} // namespace fraymind

@@ -1,0 +1,46 @@
+// What fraymind-sim and its picture module agree on. The pictures are drawn with Qt, which
+// takes far longer to load than a short run takes to run; so they live in a module of their
+// own that the runner loads (cli/pictures.h) only when a picture is asked for. The module
+// exports one C function that returns a table of the picture functions; both sides are built
+// from the same sources in the same build, so the table passes C++ types as they are.
+#pragma once
+
+#include "run/result.h"
+
+#include <cstddef>
+#include <string>
+
+namespace fraymind {
+
+class World;
+struct BotSettings;
+struct ResponseMap;
+struct TournamentResult;
+
+/// The functions of the picture module. A new picture is a new member at the end, filled in
+/// by the module's table (pictures/module.cpp) and called through a function of
+/// cli/pictures.h.
+struct PictureFunctions {
+    /// The version of the program the module was built for, FRAYMIND_VERSION, and the size of
+    /// this table there: the loader refuses a module of another build.
+    const char* Version;
+    std::size_t Size;
+
+    /// See pictures/png.h.
+    Result<std::string> (*EncodeArenaPng)(const World& world);
+    Result<std::string> (*EncodeMapsPng)(const ResponseMap& map, const BotSettings& rules,
+                                         double arenaDiagonal, const std::string& heading);
+    Result<std::string> (*EncodeMatrixPng)(const TournamentResult& result,
+                                           const std::string& heading);
+    Result<std::string> (*EncodeCurvesPng)(const TournamentResult& result,
+                                           const std::string& heading);
+};
+
+/// The name of the module's one exported function, of type PictureEntryPoint.
+inline constexpr const char* PictureEntryPointName = "fraymind_picture_functions";
+using PictureEntryPoint = const PictureFunctions* (*)();
+
+/// The module's file name, as built and installed.
+inline constexpr const char* PictureModuleFileName = "fraymind-sim-pictures.so";
+
+} // namespace fraymind
