@@ -5,12 +5,12 @@
 namespace {
 
 const fraymind::PictureFunctions Table = {
-    FRAYMIND_VERSION,
-    sizeof(fraymind::PictureFunctions),
-    &fraymind::EncodeArenaPng,
-    &fraymind::EncodeMapsPng,
-    &fraymind::EncodeMatrixPng,
-    &fraymind::EncodeCurvesPng,
+    .Version = FRAYMIND_VERSION,
+    .Size = sizeof(fraymind::PictureFunctions),
+    .EncodeArenaPng = &fraymind::EncodeArenaPng,
+    .EncodeMapsPng = &fraymind::EncodeMapsPng,
+    .EncodeMatrixPng = &fraymind::EncodeMatrixPng,
+    .EncodeCurvesPng = &fraymind::EncodeCurvesPng,
 };
 
 } // namespace
