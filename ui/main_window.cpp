@@ -167,6 +167,8 @@ void MainWindow::BuildComponents() {
         FileMenu->addAction(QStringLiteral("save checkpoint…"), this, &MainWindow::SaveCheckpoint);
     OpenCheckpointAction =
         FileMenu->addAction(QStringLiteral("open checkpoint…"), this, &MainWindow::LoadCheckpoint);
+    SaveHallOfFameAction = FileMenu->addAction(QStringLiteral("save hall of fame…"), this,
+                                               &MainWindow::SaveHallOfFame);
     SettingsAction =
         FileMenu->addAction(QStringLiteral("settings…"), this, &MainWindow::EditSettings);
     SettingsAction->setObjectName(QStringLiteral("settings1"));
@@ -372,6 +374,19 @@ void MainWindow::SaveCheckpoint() {
     const Result<void> saved = Controller.SaveCheckpoint(ChosenPath(*SaveDialog));
     if (!saved)
         ShowMessage(QStringLiteral("save checkpoint…"), QString::fromStdString(saved.Error()));
+}
+
+void MainWindow::SaveHallOfFame() {
+    if (Controller.Fame().Entries.empty()) {
+        ShowMessage(QStringLiteral("save hall of fame…"),
+                    QStringLiteral("The hall of fame is empty: it keeps the survivors of each "
+                                   "generation that ends, and none has ended yet."));
+        return;
+    }
+    if (ExecDialog(*SaveDialog) != QDialog::Accepted) return;
+    const Result<void> saved = Controller.SaveHallOfFame(ChosenPath(*SaveDialog));
+    if (!saved)
+        ShowMessage(QStringLiteral("save hall of fame…"), QString::fromStdString(saved.Error()));
 }
 
 void MainWindow::LoadCheckpoint() {

@@ -79,6 +79,7 @@ class MainWindow final : public QMainWindow {
     QAction* SaveAction = nullptr;
     QAction* LoadAction = nullptr;
     QAction* SaveCheckpointAction = nullptr;
+    QAction* SaveHallOfFameAction = nullptr;
     QAction* OpenCheckpointAction = nullptr;
     QAction* SettingsAction = nullptr;
     QMenu* ViewMenu = nullptr;
@@ -111,6 +112,7 @@ class MainWindow final : public QMainWindow {
     void SavePopulation();
     void LoadPopulation();
     void SaveCheckpoint();
+    void SaveHallOfFame();
     void LoadCheckpoint();
     /// Lets the user pick an existing file in the open dialog; empty when cancelled.
     std::optional<std::filesystem::path> PickFileToOpen();

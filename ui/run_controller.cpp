@@ -1,6 +1,8 @@
 #include "ui/run_controller.h"
 
 #include "formats/checkpoint_file.h"
+#include "formats/file_io.h"
+#include "formats/hall_of_fame_file.h"
 #include "formats/population_file.h"
 
 #include <QGuiApplication>
@@ -151,6 +153,10 @@ Result<void> RunController::LoadPopulation(const std::filesystem::path& path) {
 
 Result<void> RunController::SaveCheckpoint(const std::filesystem::path& path) const {
     return SaveCheckpointFile(*Current, SpeedSetting, Selected, path);
+}
+
+Result<void> RunController::SaveHallOfFame(const std::filesystem::path& path) const {
+    return WriteFileAtomically(path, WriteHallOfFame(Fame()));
 }
 
 Result<void> RunController::OpenCheckpoint(const std::filesystem::path& path) {

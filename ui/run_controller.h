@@ -71,6 +71,9 @@ class RunController final : public QObject {
     /// "save checkpoint…": the whole run as it stands, with the speed and the selection,
     /// written atomically to path.
     Result<void> SaveCheckpoint(const std::filesystem::path& path) const;
+    /// "save hall of fame…": the hall of fame of the run so far (Fame), as the runner's
+    /// --hall-of-fame writes it, written atomically to path.
+    Result<void> SaveHallOfFame(const std::filesystem::path& path) const;
     /// "open checkpoint…": the run of the checkpoint at path, paused, exactly as it was saved
     /// (its arena, speed and selected bot included). On any fault the run goes on untouched
     /// and the refusal names the file.

@@ -119,9 +119,9 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithoutShortcuts) {
     std::vector<std::string> file;
     for (const QAction* a : window.FileMenu->actions())
         file.push_back(a->text().toStdString());
-    EXPECT_EQ(file,
-              (std::vector<std::string>{"start", "reset bots", "", "SaveToFile", "LoadFromFile",
-                                        "save checkpoint…", "open checkpoint…", "settings…"}));
+    EXPECT_EQ(file, (std::vector<std::string>{
+                        "start", "reset bots", "", "SaveToFile", "LoadFromFile", "save checkpoint…",
+                        "open checkpoint…", "save hall of fame…", "settings…"}));
     EXPECT_TRUE(window.FileSeparator->isSeparator());
     std::vector<std::string> view;
     for (const QAction* a : window.ViewMenu->actions())

@@ -3,6 +3,9 @@
 // that opens its two champions.
 #include "program_fixture.h"
 
+#include "support/temp_dir.h"
+
+#include "formats/hall_of_fame_file.h"
 #include "ui/bot_view.h"
 #include "ui/champions_window.h"
 #include "ui/progress_window.h"
@@ -97,6 +100,22 @@ TEST_F(ProgressTournament, ANewRunStartsWithoutTheTournamentOfTheOld) {
     EndGeneration();
     ASSERT_TRUE(WaitForTournament());
     EXPECT_EQ(View().Result()->Champions, ChampionsOf(controller.Fame()));
+}
+
+// "save hall of fame…" writes what the window keeps, as the runner's --hall-of-fame would:
+// its tournament can be played headless.
+TEST_F(ProgressTournament, TheSavedHallOfFameReadsBackAsTheWindowKeepsIt) {
+    Start();
+    EndGeneration();
+    EndGeneration();
+    fraymind_test::TempDir dir;
+    const std::filesystem::path path = dir.Path / "h.jsonl";
+    ASSERT_TRUE(controller.SaveHallOfFame(path).Ok());
+    const Result<HallOfFameReading> read = ReadHallOfFameFile(path);
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    EXPECT_FALSE(read->CutShort);
+    EXPECT_EQ(read->Fame, controller.Fame());
+    ASSERT_EQ(read->Fame.Entries.size(), 2u);
 }
 
 } // namespace
