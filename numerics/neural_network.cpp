@@ -1,6 +1,7 @@
 #include "numerics/neural_network.h"
 
 #include "numerics/exp.h"
+#include "numerics/ordered_add.h"
 #include "numerics/random.h"
 
 #include <algorithm>
@@ -64,30 +65,13 @@ inline double Activate(double a, double p) {
     return 1.0 / (1.0 + Exp(-a / p));
 }
 
-/// sum + term with the sum as the first operand of the machine's addition. The compiler may
-/// swap the operands of an addition, as it does once the loop below is unrolled; that changes
-/// nothing but which NaN comes out when both are NaN (x86 passes on the first operand's). The
-/// plain loop keeps its running sum first, and so does this.
-inline double AddTerm(double sum, double term) {
-#if defined(__x86_64__) && defined(__AVX__)
-    double result;
-    asm("vaddsd %2, %1, %0" : "=x"(result) : "x"(sum), "x"(term));
-    return result;
-#elif defined(__x86_64__)
-    asm("addsd %1, %0" : "+x"(sum) : "x"(term));
-    return sum;
-#else
-    return sum + term;
-#endif
-}
-
 /// One neuron of n inputs x with weights w (the bias last), in the order of the plain loop:
 /// the sum starts at 0.0 and adds each product in turn, then the bias times -1.
 template <int N> inline double Neuron(const double* w, const double* x, double p) {
     double sum = 0.0;
 #pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
-        sum = AddTerm(sum, w[k] * x[k]);
+        sum = AddInOrder(sum, w[k] * x[k]);
     sum = sum + w[N] * -1.0;
     return Activate(sum, p);
 }
@@ -168,7 +152,7 @@ void NeuralNetwork::EvaluatePlain(std::span<const double> inputs, std::span<doub
         for (int j = 0; j < neurons; ++j) {
             double sum = 0.0;
             for (int k = 0; k < n; ++k)
-                sum = sum + w[k] * x[k];
+                sum = AddInOrder(sum, w[k] * x[k]);
             // The bias acts on a constant input of -1: a threshold subtracted from the sum.
             sum = sum + w[n] * -1.0;
             y[j] = Activate(sum, Shape.ActivationResponse);
@@ -197,7 +181,7 @@ std::vector<double> NeuralNetwork::Activations(std::span<const double> inputs) c
         for (int j = 0; j < Shape.NeuronsIn(l); ++j) {
             double sum = 0.0;
             for (int k = 0; k < n; ++k)
-                sum = sum + w[k] * x[k];
+                sum = AddInOrder(sum, w[k] * x[k]);
             sum = sum + w[n] * -1.0;
             y[j] = Squash(sum, Shape.ActivationResponse);
             w += n + 1;

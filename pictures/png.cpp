@@ -14,39 +14,52 @@
 #include <QImage>
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string_view>
 
 namespace fraymind {
 
 namespace {
-/// Passes only Qt's errors on: the notes Qt prints when it starts up (such as a missing
-/// XDG_RUNTIME_DIR) would only clutter the runner's output.
-void QuietFilter(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "fraymind-sim: Qt: %s\n", qPrintable(message));
-}
+/// Passes only Qt's errors on while it lives: the notes Qt prints when it starts up (such
+/// as a missing XDG_RUNTIME_DIR) would only clutter the runner's output.
+class QuietQt {
+  public:
+    QuietQt() : Previous(qInstallMessageHandler(&Filter)) {}
+    ~QuietQt() { qInstallMessageHandler(Previous); }
+    QuietQt(const QuietQt&) = delete;
+    QuietQt& operator=(const QuietQt&) = delete;
 
-/// Starts a GUI application on the offscreen platform the first time a picture is drawn,
-/// unless one runs already: glyphs need one, and a headless run has no display whatever the
-/// environment says. It stays until the program ends: Qt refuses a second application after
-/// the first has gone, so one made and dropped per picture failed on the second picture.
-void StartQt() {
-    static const bool started = [] {
-        static int argc = 3;
-        static char arg0[] = "fraymind-sim";
-        static char arg1[] = "-platform";
-        static char arg2[] = "offscreen";
-        static char* argv[] = {arg0, arg1, arg2, nullptr};
-        qInstallMessageHandler(&QuietFilter);
-        // Never deleted: the program's end takes it down with the module.
-        static QGuiApplication* const app =
-            QGuiApplication::instance() == nullptr ? new QGuiApplication(argc, argv) : nullptr;
-        (void)app;
-        return true;
-    }();
-    (void)started;
-}
+  private:
+    static void Filter(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "fraymind-sim: Qt: %s\n", qPrintable(message));
+    }
+    QtMessageHandler Previous;
+};
+
+/// A GUI application on the offscreen platform for as long as it lives, unless one runs
+/// already: glyphs need one, and a headless run has no display whatever the environment says.
+/// Taken down after each picture, so that the font libraries it brings up are let go again.
+class OffscreenQt {
+  public:
+    OffscreenQt() {
+        if (QGuiApplication::instance() == nullptr)
+            App = std::make_unique<QGuiApplication>(Argc, Argv);
+    }
+
+  private:
+    // Qt takes the options it reads out of the arguments it is given, so every application
+    // gets arguments of its own: with shared ones, the second picture of a run would find no
+    // "-platform offscreen" left and look for a display. They outlive the application.
+    char Name[13] = "fraymind-sim";
+    char Option[10] = "-platform";
+    char Platform[10] = "offscreen";
+    char* Argv[4] = {Name, Option, Platform, nullptr};
+    int Argc = 3;
+    QuietQt Quiet;
+    std::unique_ptr<QGuiApplication> App;
+};
 
 Result<std::string> EncodePng(const QImage& image, const char* what) {
     QByteArray encoded;
@@ -59,7 +72,7 @@ Result<std::string> EncodePng(const QImage& image, const char* what) {
 
 Result<std::string> EncodeArenaPng(const World& world) {
     try {
-        StartQt();
+        const OffscreenQt qt;
         QtTextRenderer text;
         Bitmap32 bitmap(world.ArenaWidth(), world.ArenaHeight());
         bitmap.SetTextRenderer(&text);
@@ -74,7 +87,7 @@ Result<std::string> EncodeArenaPng(const World& world) {
 Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rules,
                                   double arenaDiagonal, const std::string& heading) {
     try {
-        StartQt();
+        const OffscreenQt qt;
         return EncodePng(
             ResponseMapsPicture(map, rules, arenaDiagonal, QString::fromStdString(heading)),
             "the maps");
@@ -85,7 +98,7 @@ Result<std::string> EncodeMapsPng(const ResponseMap& map, const BotSettings& rul
 
 Result<std::string> EncodeMatrixPng(const TournamentResult& result, const std::string& heading) {
     try {
-        StartQt();
+        const OffscreenQt qt;
         return EncodePng(TournamentMatrixPicture(result, QString::fromStdString(heading)),
                          "the tournament's matrix");
     } catch (const std::bad_alloc&) {
@@ -95,7 +108,7 @@ Result<std::string> EncodeMatrixPng(const TournamentResult& result, const std::s
 
 Result<std::string> EncodeCurvesPng(const TournamentResult& result, const std::string& heading) {
     try {
-        StartQt();
+        const OffscreenQt qt;
         return EncodePng(TournamentCurvesPicture(result, QString::fromStdString(heading)),
                          "the tournament's curves");
     } catch (const std::bad_alloc&) {

@@ -1,4 +1,5 @@
 #include "numerics/neural_network.h"
+#include "numerics/ordered_add.h"
 
 #include "numerics/random.h"
 #include "support/scripted_world.h"
@@ -349,8 +350,9 @@ std::vector<double> PlainFormula(const NetworkSettings& shape, std::span<const d
         std::vector<double> y;
         for (int j = 0; j < shape.NeuronsIn(l); ++j) {
             double sum = 0.0;
+            // The running sum is the first operand of each addition, as written.
             for (const double input : x)
-                sum = sum + weights[w++] * input;
+                sum = AddInOrder(sum, weights[w++] * input);
             sum = sum + weights[w++] * -1.0;
             y.push_back(1.0 / (1.0 + std::exp(-sum / shape.ActivationResponse)));
         }
