@@ -1,6 +1,7 @@
 #include "common/response_map_picture.h"
 
 #include "common/chart_axes.h"
+#include "common/colour_scale.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,10 +14,6 @@
 namespace fraymind {
 
 namespace {
-
-struct Rgb {
-    int R, G, B;
-};
 
 // Turn, from the largest turn to the right through straight on (white) to the largest turn
 // to the left: red and blue keep the two sides apart for readers who cannot tell red from
@@ -46,17 +43,6 @@ const QColor GridInk(255, 255, 255, 110);
 constexpr int TickLength = 4;
 constexpr int BarWidth = 14;
 constexpr int BarGap = 14;
-
-/// The colour at t (0..1) along a scale of evenly spaced colours.
-template <std::size_t N> QRgb Along(const std::array<Rgb, N>& scale, double t) {
-    t = std::clamp(std::isnan(t) ? 0.5 : t, 0.0, 1.0) * static_cast<double>(N - 1);
-    const std::size_t i = std::min(static_cast<std::size_t>(t), N - 2);
-    const double f = t - static_cast<double>(i);
-    const auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
-    const Rgb& a = scale[i];
-    const Rgb& b = scale[i + 1];
-    return qRgb(mix(a.R, b.R), mix(a.G, b.G), mix(a.B, b.B));
-}
 
 ValueRange RangeOf(MapQuantity quantity, const BotSettings& rules) {
     return quantity == MapQuantity::Turn ? TurnRange(rules) : SpeedRange(rules);

@@ -1,6 +1,7 @@
 #include "common/tournament_picture.h"
 
 #include "common/chart_axes.h"
+#include "common/colour_scale.h"
 #include "common/response_map_picture.h"
 
 #include <QFontMetrics>
@@ -16,10 +17,6 @@
 namespace fraymind {
 
 namespace {
-
-struct Rgb {
-    int R, G, B;
-};
 
 // From the deepest loss through a tie (white) to the deepest win: purple and green, which
 // readers who cannot tell red from green still tell apart.
@@ -78,14 +75,7 @@ void DrawRotated(QPainter& painter, QPointF centre, const QString& text, int hei
 } // namespace
 
 QRgb ScoreDifferenceColor(double difference, double limit) {
-    double t = limit > 0 ? (difference / limit + 1) / 2 : 0.5;
-    t = std::clamp(std::isnan(t) ? 0.5 : t, 0.0, 1.0) * (DifferenceScale.size() - 1);
-    const std::size_t i = std::min(static_cast<std::size_t>(t), DifferenceScale.size() - 2);
-    const double f = t - static_cast<double>(i);
-    const auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
-    const Rgb& a = DifferenceScale[i];
-    const Rgb& b = DifferenceScale[i + 1];
-    return qRgb(mix(a.R, b.R), mix(a.G, b.G), mix(a.B, b.B));
+    return Along(DifferenceScale, limit > 0 ? (difference / limit + 1) / 2 : 0.5);
 }
 
 double MatrixScaleLimit(const TournamentResult& result) {

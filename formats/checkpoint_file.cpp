@@ -199,7 +199,7 @@ Result<RandomState> ReadRandom(const json& value) {
                              "4294967295";
     if (!value.is_object()) return Fail(rule + ", got " + Shown(value));
     if (const std::string key = UnknownKey(value, {"position", "words"}); !key.empty())
-        return Fail("\"random\": unknown field \"" + Printable(key) + "\"");
+        return Fail("\"random\": unknown field \"" + Printable(key, QuotedJsonLength) + "\"");
     if (!value.contains("position") || !value.contains("words"))
         return Fail(rule + ", got " + Shown(value));
     RandomState state;
@@ -244,7 +244,7 @@ Result<Checkpoint> ReadDocument(const json& doc) {
                     "; this program reads version " + std::to_string(CheckpointFormatVersion));
     for (const auto& [key, value] : doc.items())
         if (std::find(std::begin(TopFields), std::end(TopFields), key) == std::end(TopFields))
-            return Fail("unknown field \"" + Printable(key) + "\"");
+            return Fail("unknown field \"" + Printable(key, QuotedJsonLength) + "\"");
     for (const std::string_view field : TopFields)
         if (!doc.contains(field)) return Fail("missing field \"" + std::string(field) + "\"");
 

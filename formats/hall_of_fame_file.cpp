@@ -66,7 +66,7 @@ class Reader {
                           std::string(HallOfFameFormatName) + "\"");
         if (const std::string key = UnknownKey(doc, {"format", "version", "settings"});
             !key.empty())
-            return Refuse("unknown field \"" + Printable(key) + "\"");
+            return Refuse("unknown field \"" + Printable(key, QuotedJsonLength) + "\"");
         if (!doc.contains("version")) return Refuse("missing field \"version\"");
         if (ReadJsonInt(doc["version"], 1, HallOfFameFormatVersion) != HallOfFameFormatVersion)
             return Refuse("unsupported version " + ShownJson(doc["version"]) +
@@ -93,7 +93,7 @@ class Reader {
         if (!doc.is_object())
             return Refuse("a generation's line must be an object, got " + ShownJson(doc));
         if (const std::string key = UnknownKey(doc, {"generation", "survivors"}); !key.empty())
-            return Refuse("unknown field \"" + Printable(key) + "\"");
+            return Refuse("unknown field \"" + Printable(key, QuotedJsonLength) + "\"");
         for (const char* field : {"generation", "survivors"})
             if (!doc.contains(field)) return Refuse(std::string("missing field \"") + field + "\"");
         HallOfFameEntry entry;
@@ -132,7 +132,8 @@ class Reader {
         if (!value.is_object())
             return Refuse(Label(index) + " must be an object, got " + ShownJson(value));
         if (const std::string key = UnknownKey(value, {"id", "weights"}); !key.empty())
-            return Refuse(Label(index) + ": unknown field \"" + Printable(key) + "\"");
+            return Refuse(Label(index) + ": unknown field \"" + Printable(key, QuotedJsonLength) +
+                          "\"");
         for (const char* field : {"id", "weights"})
             if (!value.contains(field))
                 return Refuse(Label(index) + ": missing field \"" + field + "\"");

@@ -47,7 +47,7 @@ std::string LibraryMessage(const json::exception& e) {
     std::string what = e.what();
     if (const auto end = what.find("] "); what.starts_with("[json.") && end != what.npos)
         what.erase(0, end + 2);
-    return Printable(what);
+    return Printable(what, QuotedJsonLength);
 }
 
 /// Thrown out of the parser to stop it at a value nested too deep.
@@ -88,18 +88,6 @@ class ParseGuard {
 
 } // namespace
 
-std::string Printable(std::string_view text, std::size_t maxLength) {
-    std::string out;
-    for (const char c : text) {
-        if (out.size() >= maxLength) {
-            out += "...";
-            break;
-        }
-        out += (c >= 0x20 && c < 0x7f) ? c : '?';
-    }
-    return out;
-}
-
 std::string ShownJson(const json& value) {
     constexpr std::size_t Limit = 40;
     std::string text;
@@ -125,7 +113,8 @@ Result<json> ParseJsonDocument(std::string_view text, std::size_t maxBytes, int 
         return Fail(LibraryMessage(e));
     }
     if (!guard.Duplicate.empty())
-        return Fail("the field \"" + Printable(guard.Duplicate) + "\" appears twice");
+        return Fail("the field \"" + Printable(guard.Duplicate, QuotedJsonLength) +
+                    "\" appears twice");
     return doc;
 }
 

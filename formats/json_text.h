@@ -17,8 +17,8 @@
 
 namespace fraymind {
 
-/// text as printable ASCII (anything else as '?'), cut after maxLength characters with "...".
-std::string Printable(std::string_view text, std::size_t maxLength = 200);
+/// How much of a document's text a message quotes (see Printable).
+constexpr std::size_t QuotedJsonLength = 200;
 
 /// The beginning of value as JSON, some 40 characters: only as much of the value is rendered
 /// as shows, however long or deeply nested it is.

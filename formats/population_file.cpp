@@ -69,7 +69,9 @@ Result<void> ReadBotGenome(const json& value, std::size_t index, const RunSettin
     for (const auto& [key, member] : value.items()) {
         const bool known = key == "id" || key == "elite" || key == "cross" || key == "weights" ||
                            std::find(moreFields.begin(), moreFields.end(), key) != moreFields.end();
-        if (!known) return Fail(BotLabel(index) + ": unknown field \"" + Printable(key) + "\"");
+        if (!known)
+            return Fail(BotLabel(index) + ": unknown field \"" + Printable(key, QuotedJsonLength) +
+                        "\"");
     }
     for (const char* key : {"id", "elite", "cross", "weights"})
         if (!value.contains(key)) return Fail(BotLabel(index) + ": missing field \"" + key + "\"");
@@ -245,7 +247,7 @@ Result<Population> ReadDocument(const json& doc, const RunSettings& settings) {
         *version == 1 ? UnknownKey(doc, {"format", "version", "generation", "next_bot_id", "bots"})
                       : UnknownKey(doc, {"format", "version", "generation", "next_bot_id",
                                          "settings", "history", "bots"});
-    if (!key.empty()) return Fail("unknown field \"" + Printable(key) + "\"");
+    if (!key.empty()) return Fail("unknown field \"" + Printable(key, QuotedJsonLength) + "\"");
     for (const char* field : {"generation", "next_bot_id", "settings", "history", "bots"}) {
         const bool newField =
             std::string_view(field) == "settings" || std::string_view(field) == "history";

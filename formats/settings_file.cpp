@@ -10,19 +10,6 @@ namespace fraymind {
 
 namespace {
 
-/// Messages quote parts of the file; keep them printable ASCII and short whatever it holds.
-std::string Printable(std::string_view text, std::size_t maxLength = 40) {
-    std::string out;
-    for (const char c : text) {
-        if (out.size() >= maxLength) {
-            out += "...";
-            break;
-        }
-        out += (c >= 0x20 && c < 0x7f) ? c : '?';
-    }
-    return out;
-}
-
 /// A TOML value as AcceptSetting takes it.
 SettingInput InputOf(const toml::node& node) {
     SettingInput input;

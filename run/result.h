@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -16,6 +18,20 @@ struct Failure {
 
 inline Failure Fail(std::string message) {
     return Failure{std::move(message)};
+}
+
+/// A piece of outside input as a message may quote it: printable ASCII (anything else as
+/// '?'), cut after maxLength characters with "...", whatever the input holds.
+inline std::string Printable(std::string_view text, std::size_t maxLength = 40) {
+    std::string out;
+    for (const char c : text) {
+        if (out.size() >= maxLength) {
+            out += "...";
+            break;
+        }
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return out;
 }
 
 template <typename T> class [[nodiscard]] Result {

@@ -105,19 +105,6 @@ template <typename T> std::string ShortestReal(T value) {
     return text;
 }
 
-/// Keeps a quoted piece of outside input printable and short.
-std::string Printable(std::string_view text, std::size_t maxLength = 40) {
-    std::string out;
-    for (const char c : text) {
-        if (out.size() >= maxLength) {
-            out += "...";
-            break;
-        }
-        out += (c >= 0x20 && c < 0x7f) ? c : '?';
-    }
-    return out;
-}
-
 std::string GroupList() {
     std::string groups;
     for (const std::string_view g : SettingGroups())
